@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Times `ruvane -a` on about 200 MB of real C headers against `wc -l`, and
+# against the pair `grep -c` of a TAB plus `mawk 'length > 80'` that answers
+# the same two questions, all on the same file, interleaved.
+#
+# usage: bench/ruvane.sh [ROUNDS]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+rounds=${1:-7}
+out="$root/bench/out"
+mkdir -p "$out"
+
+cmake --preset release >/dev/null
+cmake --build --preset release --target ruvane >/dev/null
+bin="$root/build/release/ruvane/ruvane"
+
+corpus="$out/headers.txt"
+want=$((200 * 1000 * 1000))
+if [ ! -f "$corpus" ] || [ "$(stat -c %s "$corpus")" -lt "$want" ]; then
+  : > "$corpus"
+  find /usr/include -type f -name '*.h' -size -2M -print0 | sort -z > "$out/headers.list"
+  while [ "$(stat -c %s "$corpus")" -lt "$want" ]; do
+    xargs -0 cat < "$out/headers.list" >> "$corpus"
+  done
+fi
+bytes=$(stat -c %s "$corpus")
+cat "$corpus" > /dev/null    # warm the page cache
+
+echo "corpus: $bytes bytes, $(wc -l < "$corpus") lines"
+status=0
+"$bin" -a "$corpus" || status=$?
+echo "(ruvane -a exit status: $status)"
+echo
+"$here/compare.sh" "$rounds" "$bytes" \
+  "ruvane -a" "'$bin' -a '$corpus' > /dev/null; true" \
+  "wc -l" "wc -l '$corpus' > /dev/null" \
+  "grep -c TAB + mawk length>80" "grep -c \"\$(printf '\\t')\" '$corpus' > /dev/null; mawk 'length > 80' '$corpus' > /dev/null"
