@@ -1,0 +1,209 @@
+// Unit tests of the scan and colour modules.  Each test runs in a process of
+// its own, so the run-wide finding flags start cleared in every test.
+#include "ruvane.h"
+#include "termcolors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class ScanTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		char tmpl[] = "/tmp/ruvane_test.XXXXXX";
+		ASSERT_NE(mkdtemp(tmpl), nullptr);
+		dir_ = tmpl;
+	}
+	void TearDown() override
+	{
+		std::string cmd = "rm -rf '" + dir_ + "'";
+		ASSERT_EQ(system(cmd.c_str()), 0);
+	}
+	std::string write(const std::string &name, const std::string &bytes)
+	{
+		std::string path = dir_ + "/" + name;
+		std::ofstream(path, std::ios::binary) << bytes;
+		return path;
+	}
+	std::string dir_;
+};
+
+// Runs f with standard output captured and returns what it wrote.
+template <class F> std::string captured(F f)
+{
+	testing::internal::CaptureStdout();
+	f();
+	fflush(stdout);
+	return testing::internal::GetCapturedStdout();
+}
+
+TEST(CountTabs, CountsUpToTheFirstNul)
+{
+	struct Case {
+		const char *line;
+		int tabs;
+	} cases[] = {
+		{"", 0},
+		{"no tabs", 0},
+		{"\t", 1},
+		{"a\tb\tc\t", 3},
+		{"\t\t\0\t", 2},
+		{"\n\t\r\v", 1},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.line);
+		EXPECT_EQ(count_tabs(c.line), c.tabs);
+	}
+	// Long enough for the counting loop's wide rounds and its tail.
+	std::string many(10000, '\t');
+	many += "x\t";
+	EXPECT_EQ(count_tabs(many.c_str()), 10001);
+}
+
+TEST(Striplf, RemovesOneTrailingLineFeedOnly)
+{
+	struct Case {
+		const char *in;
+		const char *out;
+	} cases[] = {
+		{"", ""},
+		{"\n", ""},
+		{"abc\n", "abc"},
+		{"abc\r\n", "abc\r"},
+		{"abc\n\n", "abc\n"},
+		{"abc", "abc"},
+		{"\nabc", "\nabc"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.in);
+		std::string buf(c.in);
+		striplf(&buf[0]);
+		EXPECT_STREQ(buf.c_str(), c.out);
+	}
+}
+
+TEST(Colors, EscapesPutTheAttributeFirst)
+{
+	EXPECT_EQ(captured([] { setcolors(37, 41, 1); }), "\33[1;37;41m");
+	EXPECT_EQ(captured([] { setcolors(32, 40, 0); }), "\33[0;32;40m");
+	EXPECT_EQ(captured([] { setcolors(-3, 0, -1); }), "\33[-1;-3;0m");
+	EXPECT_EQ(captured([] { resetcolors(); }), "\33[0m");
+	EXPECT_EQ(captured([] { RED(); }), "\33[5;34;40m");
+}
+
+TEST(Colors, GridHasSixBlocksOfFifteenByFifteen)
+{
+	std::string grid = captured([] { testc(); });
+	ASSERT_EQ(grid.rfind("\33[0;30;40m0;30;40\33[0m \33[0;30;41m", 0), 0u);
+	ASSERT_GE(grid.size(), 2u);
+	EXPECT_EQ(grid.substr(grid.size() - 2), "\n\n");
+
+	size_t cells = 0, rows = 0, blanks = 0;
+	for (size_t i = 0; i < grid.size(); i++) {
+		if (grid.compare(i, 4, "\33[0m") == 0)
+			cells++;
+		if (grid[i] == '\n')
+			(i > 0 && grid[i - 1] == '\n') ? blanks++ : rows++;
+	}
+	EXPECT_EQ(cells, 6u * 15 * 15);
+	EXPECT_EQ(rows, 6u * 15);
+	EXPECT_EQ(blanks, 6u);
+	// The last cell of all: attribute 8, foreground 96, background 106.
+	EXPECT_NE(grid.find("\33[8;96;106m8;96;106\33[0m \n\n"), std::string::npos);
+	EXPECT_EQ(grid.find(";97;"), std::string::npos);
+	EXPECT_EQ(grid.find(";107m"), std::string::npos);
+}
+
+TEST_F(ScanTest, MysetcolorsFollowsTheLastColourSwitch)
+{
+	std::string empty = write("empty.c", "");
+	EXPECT_EQ(captured([&] {
+		ruvane(empty.c_str(), 1, 80, 0, 0, 0);
+		mysetcolors(31, 40, 1);
+	}), "");
+	EXPECT_EQ(captured([&] {
+		ruvane(empty.c_str(), 1, 80, 0, 1, 0);
+		mysetcolors(31, 40, 1);
+	}), "\33[1;31;40m");
+}
+
+TEST_F(ScanTest, FindingsStayForTheRestOfTheRun)
+{
+	std::string clean = write("clean.c", "int x;\n");
+	std::string tabs = write("tabs.c", "\tint x;\n");
+	std::string longl = write("long.c", std::string(81, 'x') + "\n");
+	std::string missing = dir_ + "/missing.c";
+
+	captured([&] {
+		EXPECT_EQ(ruvane(clean.c_str(), 1, 80, 0, 0, 0), 0);
+		EXPECT_EQ(ruvane(tabs.c_str(), 1, 80, 0, 0, 0), 1);
+		EXPECT_EQ(ruvane(clean.c_str(), 1, 80, 0, 0, 0), 1);
+		// A check that is not run finds nothing, and forgets nothing.
+		EXPECT_EQ(ruvane(longl.c_str(), 1, 0, 0, 0, 0), 1);
+		EXPECT_EQ(ruvane(longl.c_str(), 0, 80, 1, 0, 0), 3);
+		EXPECT_EQ(ruvane(missing.c_str(), 1, 80, 0, 0, 0), 4);
+		EXPECT_EQ(ruvane(dir_.c_str(), 1, 80, 0, 0, 0), 4);
+		EXPECT_EQ(ruvane(clean.c_str(), 0, 80, 0, 0, 0), 3);
+	});
+}
+
+TEST_F(ScanTest, UnreadableFilesGetOneMessageAndNoFlags)
+{
+	std::string missing = dir_ + "/missing.c";
+	std::string out = captured([&] {
+		EXPECT_EQ(ruvane(missing.c_str(), 1, 80, 1, 1, 1), 4);
+		EXPECT_EQ(ruvane(dir_.c_str(), 0, 80, 1, 1, 1), 4);
+	});
+	EXPECT_EQ(out, "Can't open " + missing + " for read.\nCan't open " + dir_ +
+	                   " for read.\n");
+}
+
+// The single-read path (both checks, no per-line output) and the per-line
+// path must agree on every count, whatever the block boundaries.
+TEST_F(ScanTest, SummariesAgreeAcrossReadPaths)
+{
+	std::string text;
+	unsigned seed = 12345;
+	for (int line = 0; line < 40000; line++) {
+		seed = seed * 1103515245u + 12345u;
+		unsigned r = seed >> 8;
+		size_t len = r % 7 == 0 ? 70 + r % 40 : r % 60;
+		if (r % 997 == 0)
+			len = 200000 + r % 3000;
+		std::string s(len, 'a');
+		for (size_t i = 0; i < len; i += 1 + (r % 13))
+			if ((r >> (i % 16)) & 1)
+				s[i] = '\t';
+		if (r % 101 == 0 && len > 3)
+			s[len / 2] = '\0';
+		text += s;
+		text += '\n';
+	}
+	text += "\tlast line without a line feed" + std::string(90, 'z');
+	std::string f = write("mixed.c", text);
+
+	std::string fused = captured([&] { ruvane(f.c_str(), 1, 80, 0, 0, 0); });
+	std::string tabs = captured([&] { ruvane(f.c_str(), 1, 0, 0, 0, 0); });
+	std::string lens = captured([&] { ruvane(f.c_str(), 0, 80, 0, 0, 0); });
+	std::string verbose = captured([&] { ruvane(f.c_str(), 1, 80, 1, 0, 0); });
+	ASSERT_NE(tabs, "");
+	ASSERT_NE(lens, "");
+	EXPECT_EQ(fused, tabs + lens);
+
+	// The verbose run ends each check with the same summary.
+	size_t cut = verbose.find("*****  TABS IN USE");
+	ASSERT_NE(cut, std::string::npos);
+	EXPECT_EQ(verbose.compare(cut, tabs.size(), tabs), 0);
+	EXPECT_EQ(verbose.substr(verbose.size() - lens.size()), lens);
+}
+
+} // namespace
