@@ -47,7 +47,22 @@ struct Pass {
 	uint64_t long_count;
 	uint64_t longest;
 	uint64_t longest_line;
+	// A line that outgrew the buffer while no per-line output wanted its
+	// text: what has been read of it so far.
+	bool piece;
+	bool piece_nul;          // its text already ended at a NUL byte
+	uint64_t piece_len;
+	uint64_t piece_tabs;
 };
+
+Pass new_pass(bool tabs, int limit, bool verbose)
+{
+	Pass ps = {};
+	ps.tabs = tabs;
+	ps.limit = limit > 0 ? static_cast<uint64_t>(limit) : 0;
+	ps.verbose = verbose;
+	return ps;
+}
 
 // The colour roles.  Each writes nothing unless colour was asked for.
 void VTABS()  { if (gColor) setcolors(32, 40, 0); }
@@ -122,6 +137,36 @@ void long_line(Pass &ps, uint64_t len, uint64_t line)
 	ps.long_count++;
 }
 
+// Counts one finished line that is not printed.
+void count_line(Pass &ps, uint64_t len, uint64_t tabs)
+{
+	ps.lineno++;
+	ps.tab_total += tabs;
+	if (ps.limit != 0 && len > ps.limit)
+		long_line(ps, len, ps.lineno);
+}
+
+// Adds [p, p + n), a part of one line, to the piece being gathered.
+void add_piece(Pass &ps, const char *p, size_t n)
+{
+	ps.piece = true;
+	if (ps.piece_nul)
+		return;
+	const char *nul = static_cast<const char *>(memchr(p, '\0', n));
+	size_t len = nul != nullptr ? static_cast<size_t>(nul - p) : n;
+	ps.piece_len += len;
+	if (ps.tabs)
+		ps.piece_tabs += count_byte(p, len, '\t');
+	ps.piece_nul = nul != nullptr;
+}
+
+void end_piece(Pass &ps)
+{
+	count_line(ps, ps.piece_len, ps.piece_tabs);
+	ps.piece = ps.piece_nul = false;
+	ps.piece_len = ps.piece_tabs = 0;
+}
+
 // One line in the general way: [s, e) without its line feed, and *e is ours
 // to overwrite.  Used for verbose output and for text that holds NUL bytes.
 void do_line(Pass &ps, char *s, char *e)
@@ -167,6 +212,7 @@ void do_line(Pass &ps, char *s, char *e)
 void do_plain_block(Pass &ps, const char *p, size_t n, uint64_t tabs)
 {
 	ps.tab_total += tabs;
+	// Line numbers serve only the long-line summary here.
 	if (ps.limit == 0)
 		return;
 
@@ -235,8 +281,16 @@ int scan(int fd, Pass &ps)
 	size_t len = 0;    // bytes held, none of them a line feed
 
 	for (;;) {
-		if (len == gCap)
-			grow();
+		if (len == gCap) {
+			// One line fills the buffer.  Its text is needed only for
+			// per-line output; otherwise its counts are enough.
+			if (ps.verbose || gCap == 0) {
+				grow();
+			} else {
+				add_piece(ps, gBuf, len);
+				len = 0;
+			}
+		}
 		ssize_t got = read(fd, gBuf + len, gCap - len);
 		if (got < 0) {
 			if (errno == EINTR)
@@ -250,12 +304,23 @@ int scan(int fd, Pass &ps)
 		if (lf == nullptr)
 			continue;
 		size_t whole = static_cast<size_t>(lf - gBuf) + 1;
-		do_block(ps, gBuf, whole);
+		char *p = gBuf;
+		if (ps.piece) {
+			char *e = static_cast<char *>(memchr(p, '\n', whole));
+			add_piece(ps, p, static_cast<size_t>(e - p));
+			end_piece(ps);
+			p = e + 1;
+		}
+		do_block(ps, p, static_cast<size_t>(gBuf + whole - p));
 		len -= whole;
 		memmove(gBuf, gBuf + whole, len);
 	}
-	if (len != 0)
+	if (ps.piece) {
+		add_piece(ps, gBuf, len);
+		end_piece(ps);
+	} else if (len != 0) {
 		do_line(ps, gBuf, gBuf + len);
+	}
 	return 0;
 }
 
@@ -319,12 +384,12 @@ int check(const char *name, Pass ps)
 
 int dotabs(const char *name, int verbose)
 {
-	return check(name, Pass{true, 0, verbose != 0, 0, 0, 0, 0, 0});
+	return check(name, new_pass(true, 0, verbose != 0));
 }
 
 int dolen(const char *name, int limit, int verbose)
 {
-	return check(name, Pass{false, static_cast<uint64_t>(limit), verbose != 0, 0, 0, 0, 0, 0});
+	return check(name, new_pass(false, limit, verbose != 0));
 }
 
 bool regular_file(const char *name)
@@ -347,8 +412,7 @@ int ruvane(const char *name, int tabs, int limit, int verbose, int color,
 	// file: the tab summary is still written before the long-line summary.
 	// Anything else (a FIFO, a device) is read twice, once per check.
 	if (tabs != 0 && limit > 0 && verbose == 0 && regular_file(name)) {
-		Pass ps{true, static_cast<uint64_t>(limit), false, 0, 0, 0, 0, 0};
-		if (check(name, ps) != 0)
+		if (check(name, new_pass(true, limit, false)) != 0)
 			return 4;
 		return tab_errs + len_errs;
 	}

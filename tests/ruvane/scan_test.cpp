@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -188,15 +189,49 @@ TEST_F(ScanTest, SummariesAgreeAcrossReadPaths)
 		text += s;
 		text += '\n';
 	}
+	// Lines longer than any read buffer, one with a NUL far into it.
+	std::string huge(2500000, 'h');
+	for (size_t i = 0; i < huge.size(); i += 4099)
+		huge[i] = '\t';
+	text += huge + "\n";
+	huge[1600000] = '\0';
+	text += huge + "\n";
 	text += "\tlast line without a line feed" + std::string(90, 'z');
 	std::string f = write("mixed.c", text);
+
+	// The summaries worked out line by line, the plain way.
+	uint64_t tab_total = 0, long_count = 0, longest = 0, longest_line = 0, line = 0;
+	for (size_t pos = 0; pos < text.size();) {
+		size_t lf = text.find('\n', pos);
+		if (lf == std::string::npos)
+			lf = text.size();
+		std::string l = text.substr(pos, lf - pos);
+		l = l.substr(0, l.find('\0'));
+		line++;
+		for (char c : l)
+			tab_total += c == '\t';
+		if (l.size() > 80) {
+			long_count++;
+			if (l.size() > longest) {
+				longest = l.size();
+				longest_line = line;
+			}
+		}
+		pos = lf + 1;
+	}
+	std::string want_tabs = "*****  TABS IN USE  *****: Number of tabs in the file is " +
+	                        std::to_string(tab_total) + ".\n";
+	std::string want_lens = "***** LINE TOO LONG *****: " + std::to_string(long_count) +
+	                        " lines longer than 80. Longest line is " +
+	                        std::to_string(longest_line) + " at " + std::to_string(longest) +
+	                        " chars.\n";
 
 	std::string fused = captured([&] { ruvane(f.c_str(), 1, 80, 0, 0, 0); });
 	std::string tabs = captured([&] { ruvane(f.c_str(), 1, 0, 0, 0, 0); });
 	std::string lens = captured([&] { ruvane(f.c_str(), 0, 80, 0, 0, 0); });
 	std::string verbose = captured([&] { ruvane(f.c_str(), 1, 80, 1, 0, 0); });
-	ASSERT_NE(tabs, "");
-	ASSERT_NE(lens, "");
+	EXPECT_EQ(tabs, want_tabs);
+	EXPECT_EQ(lens, want_lens);
 	EXPECT_EQ(fused, tabs + lens);
 
 	// The verbose run ends each check with the same summary.
