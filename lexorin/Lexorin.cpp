@@ -1,0 +1,240 @@
+#include "Lexorin.h"
+
+#include "WordScanner.h"
+
+#include <limits>
+
+namespace PX482 {
+
+namespace {
+
+inline unsigned char Fold(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+}
+
+// The byte at index i, or NUL at and past the end: WordWrap treats the end
+// of the line like a terminating NUL.
+inline char At(const std::string& s, std::size_t i)
+{
+    return i < s.size() ? s[i] : '\0';
+}
+
+inline bool IsStop(char c)
+{
+    return c == SPACE || c == '\0';
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- StringUtils
+
+std::string& StringUtils::UpperCase(std::string& string)
+{
+    for (std::string::iterator it = string.begin(); it != string.end(); ++it)
+        *it = static_cast<char>(Fold(static_cast<unsigned char>(*it)));
+    return string;
+}
+
+std::vector<std::string> StringUtils::WordWrap(const std::string& line,
+                                               std::size_t wrap_length)
+{
+    std::vector<std::string> lines;
+    const std::size_t length = line.size();
+    std::size_t start = 0;
+    std::size_t end = wrap_length;
+    for (;;) {
+        // The rest fits: it is the last piece, possibly empty.
+        if (end >= length) {
+            lines.push_back(line.substr(start));
+            return lines;
+        }
+        if (IsStop(line[end])) {
+            // The window ends right before a break.
+            lines.push_back(line.substr(start, end - start));
+        } else {
+            // Break at the last space in the window. A space at `start`
+            // itself yields an empty piece and wrapping goes on after it;
+            // the word behind it is then cut by the next window.
+            const std::size_t oldend = end;
+            bool found = false;
+            while (end > start) {
+                --end;
+                if (line[end] == SPACE) {
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) {
+                // One word fills the window and runs on: keep it whole.
+                end = oldend;
+                while (!IsStop(At(line, end)))
+                    ++end;
+            }
+            lines.push_back(line.substr(start, end - start));
+        }
+        if (At(line, end) == '\0')
+            return lines;
+        // Here line[end] is the space of the break, which no piece keeps.
+        start = end + 1;
+        end = (wrap_length >= length - start) ? length : start + wrap_length;
+    }
+}
+
+std::vector<std::string> StringUtils::Tokenize(const std::string& words)
+{
+    std::vector<std::string> tokens;
+    std::size_t start = words.find_first_not_of(SPACE);
+    while (start != std::string::npos) {
+        const std::size_t end = words.find(SPACE, start);
+        if (end == std::string::npos) {
+            tokens.push_back(words.substr(start));
+            break;
+        }
+        tokens.push_back(words.substr(start, end - start));
+        start = words.find_first_not_of(SPACE, end);
+    }
+    return tokens;
+}
+
+// --------------------------------------------------------------- SpellChecker
+
+SpellChecker::SpellChecker(const std::string& lexicon) : dictionary_(lexicon)
+{
+}
+
+SpellChecker::SCResult SpellChecker::GetInfo(DictionaryInfo& info) const
+{
+    detail::DictionaryReader reader;
+    if (!reader.Open(dictionary_))
+        return scrFILE_ERR_OPEN;
+    std::size_t shortest = std::numeric_limits<std::size_t>::max();
+    std::size_t longest = 0;
+    std::size_t count = 0;
+    reader.ForEachWord([&](const char*, std::size_t size) {
+        if (size > longest)
+            longest = size;
+        if (size < shortest)
+            shortest = size;
+        ++count;
+        return true;
+    });
+    info.shortest = shortest;
+    info.longest = longest;
+    info.count = count;
+    return scrFILE_OK;
+}
+
+SpellChecker::SCResult SpellChecker::SpellCheck(const std::string& word) const
+{
+    detail::DictionaryReader reader;
+    if (!reader.Open(dictionary_))
+        return scrFILE_ERR_OPEN;
+    std::string uword(word);
+    StringUtils::UpperCase(uword);
+    const unsigned char* const wanted =
+        reinterpret_cast<const unsigned char*>(uword.data());
+    const std::size_t wanted_size = uword.size();
+
+    // Compares each dictionary word, folded byte by byte on the fly, with the
+    // folded argument as std::string::compare would: unsigned bytes, and a
+    // prefix sorts first. A dictionary word that sorts after the argument
+    // ends the search, since in a sorted file the argument cannot follow.
+    SCResult result = scrWORD_BAD;
+    reader.ForEachWord([&](const char* text, std::size_t size) {
+        const unsigned char* w = reinterpret_cast<const unsigned char*>(text);
+        const std::size_t common = size < wanted_size ? size : wanted_size;
+        for (std::size_t i = 0; i < common; ++i) {
+            const unsigned char c = Fold(w[i]);
+            if (c != wanted[i])
+                return c < wanted[i]; // smaller: read on; greater: stop
+        }
+        if (size == wanted_size) {
+            result = scrWORD_OK;
+            return false;
+        }
+        return size < wanted_size;
+    });
+    return result;
+}
+
+SpellChecker::SCResult SpellChecker::WordLengths(std::vector<std::size_t>& lengths,
+                                                 std::size_t count) const
+{
+    detail::DictionaryReader reader;
+    if (!reader.Open(dictionary_))
+        return scrFILE_ERR_OPEN;
+    // A slot beyond the end of the vector is treated like a length over
+    // `count`: the word is not tallied, and the vector keeps its size.
+    if (lengths.empty())
+        return scrFILE_OK;
+    const std::size_t limit = count < lengths.size() ? count : lengths.size() - 1;
+    std::size_t* const slots = lengths.data();
+    reader.ForEachWord([&](const char*, std::size_t size) {
+        if (size <= limit)
+            ++slots[size];
+        return true;
+    });
+    return scrFILE_OK;
+}
+
+SpellChecker::SCResult SpellChecker::WordsStartingWith(char letter, int& count) const
+{
+    count = 0;
+    detail::DictionaryReader reader;
+    if (!reader.Open(dictionary_))
+        return scrFILE_ERR_OPEN;
+    const unsigned char wanted = Fold(static_cast<unsigned char>(letter));
+    unsigned long long matches = 0;
+    reader.ForEachWord([&](const char* text, std::size_t) {
+        if (Fold(static_cast<unsigned char>(text[0])) == wanted)
+            ++matches;
+        return true;
+    });
+    count = static_cast<int>(matches);
+    return scrFILE_OK;
+}
+
+SpellChecker::SCResult SpellChecker::AcronymToWord(const std::string& acronym,
+                                                   std::vector<std::string>& words,
+                                                   std::size_t maxlen) const
+{
+    detail::DictionaryReader reader;
+    if (!reader.Open(dictionary_))
+        return scrFILE_ERR_OPEN;
+    std::string uacronym(acronym);
+    StringUtils::UpperCase(uacronym);
+    if (uacronym.empty())
+        return scrFILE_OK;
+    // The first bytes are compared as signed 8-bit values, so a word that
+    // starts with a byte from 0x80 up counts as lower than any ASCII letter.
+    const signed char first = static_cast<signed char>(uacronym[0]);
+    reader.ForEachWord([&](const char* text, std::size_t size) {
+        // A word over the limit is not looked at, so it cannot end the scan.
+        if (maxlen != 0 && size > maxlen)
+            return true;
+        const signed char head = static_cast<signed char>(
+            Fold(static_cast<unsigned char>(text[0])));
+        if (head > first)
+            return false; // past the words of the acronym's first letter
+        if (head != first)
+            return true;
+        // Each further letter must stand after the one matched before it;
+        // the earliest occurrence is taken every time.
+        std::size_t found = 0;
+        for (std::size_t k = 1; k < uacronym.size(); ++k) {
+            const unsigned char c = static_cast<unsigned char>(uacronym[k]);
+            std::size_t at = found + 1;
+            while (at < size && Fold(static_cast<unsigned char>(text[at])) != c)
+                ++at;
+            if (at >= size)
+                return true;
+            found = at;
+        }
+        words.push_back(std::string(text, size));
+        return true;
+    });
+    return scrFILE_OK;
+}
+
+} // namespace PX482

@@ -1,0 +1,362 @@
+#include <Lexorin.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+
+using PX482::DictionaryInfo;
+using PX482::SpellChecker;
+
+namespace {
+
+const std::size_t kNoWord = std::numeric_limits<std::size_t>::max();
+
+DictionaryInfo Filled(std::size_t value)
+{
+    DictionaryInfo info;
+    info.shortest = value;
+    info.longest = value;
+    info.count = value;
+    return info;
+}
+
+// Every query's outputs in one record, so that one file can be checked
+// against another, layout for layout.
+struct Results {
+    SpellChecker::SCResult info_result;
+    DictionaryInfo info;
+    std::vector<std::size_t> lengths;
+    int starting_with_b;
+    std::vector<std::string> acronym;
+    SpellChecker::SCResult spell_banana;
+    SpellChecker::SCResult spell_zebra;
+};
+
+Results RunAll(const std::string& path)
+{
+    const SpellChecker checker(path);
+    Results r;
+    r.info = Filled(7);
+    r.info_result = checker.GetInfo(r.info);
+    r.lengths.assign(8, 0);
+    EXPECT_EQ(checker.WordLengths(r.lengths, 7), SpellChecker::scrFILE_OK);
+    r.starting_with_b = -1;
+    EXPECT_EQ(checker.WordsStartingWith('b', r.starting_with_b), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(checker.AcronymToWord("bn", r.acronym, 0), SpellChecker::scrFILE_OK);
+    r.spell_banana = checker.SpellCheck("banana");
+    r.spell_zebra = checker.SpellCheck("zebra");
+    return r;
+}
+
+void ExpectSame(const Results& got, const Results& want)
+{
+    EXPECT_EQ(got.info_result, want.info_result);
+    EXPECT_EQ(got.info.shortest, want.info.shortest);
+    EXPECT_EQ(got.info.longest, want.info.longest);
+    EXPECT_EQ(got.info.count, want.info.count);
+    EXPECT_EQ(got.lengths, want.lengths);
+    EXPECT_EQ(got.starting_with_b, want.starting_with_b);
+    EXPECT_EQ(got.acronym, want.acronym);
+    EXPECT_EQ(got.spell_banana, want.spell_banana);
+    EXPECT_EQ(got.spell_zebra, want.spell_zebra);
+}
+
+} // namespace
+
+TEST(SpellCheck, FindsWordsIgnoringCaseAndStopsAtLaterWord)
+{
+    TempDir dir;
+    const SpellChecker checker(dir.Write("fruit.txt", "apple\nBanana\ncherry\n"));
+    EXPECT_EQ(checker.SpellCheck("banana"), SpellChecker::scrWORD_OK);
+    EXPECT_EQ(checker.SpellCheck("BANANA"), SpellChecker::scrWORD_OK);
+    EXPECT_EQ(checker.SpellCheck("Apple"), SpellChecker::scrWORD_OK);
+    EXPECT_EQ(checker.SpellCheck("cherry"), SpellChecker::scrWORD_OK);
+    EXPECT_EQ(checker.SpellCheck("apricot"), SpellChecker::scrWORD_BAD);
+    EXPECT_EQ(checker.SpellCheck("zebra"), SpellChecker::scrWORD_BAD);
+    EXPECT_EQ(checker.SpellCheck("appl"), SpellChecker::scrWORD_BAD);
+    EXPECT_EQ(checker.SpellCheck("apples"), SpellChecker::scrWORD_BAD);
+    // The argument is neither trimmed nor split.
+    EXPECT_EQ(checker.SpellCheck(" apple"), SpellChecker::scrWORD_BAD);
+    EXPECT_EQ(checker.SpellCheck("apple "), SpellChecker::scrWORD_BAD);
+    EXPECT_EQ(checker.SpellCheck("apple Banana"), SpellChecker::scrWORD_BAD);
+    EXPECT_EQ(checker.SpellCheck(""), SpellChecker::scrWORD_BAD);
+    // Only a to z fold: an accented letter is its own byte.
+    const SpellChecker accented(dir.Write("accented.txt", "caf\xC3\xA9\n"));
+    EXPECT_EQ(accented.SpellCheck("CAF\xC3\xA9"), SpellChecker::scrWORD_OK);
+    EXPECT_EQ(accented.SpellCheck("CAF\xC3\x89"), SpellChecker::scrWORD_BAD);
+}
+
+TEST(SpellCheck, EarlyStopFollowsFoldedStringOrder)
+{
+    TempDir dir;
+    // PEAR sorts after APPLE and ends the search before apple is read.
+    EXPECT_EQ(SpellChecker(dir.Write("a.txt", "pear\napple\n")).SpellCheck("apple"),
+              SpellChecker::scrWORD_BAD);
+    // ZZZ ends the search for apricot, which stands after it.
+    const SpellChecker stop(dir.Write("b.txt", "apple Banana zzz apricot"));
+    EXPECT_EQ(stop.SpellCheck("apricot"), SpellChecker::scrWORD_BAD);
+    EXPECT_EQ(stop.SpellCheck("banana"), SpellChecker::scrWORD_OK);
+    // A prefix sorts first: APPLE before APPLES, so apples read on past it.
+    EXPECT_EQ(SpellChecker(dir.Write("c.txt", "apple apples")).SpellCheck("apples"),
+              SpellChecker::scrWORD_OK);
+    // ... while APPLES sorts after APPLE and stops the search for it.
+    EXPECT_EQ(SpellChecker(dir.Write("d.txt", "apples apple")).SpellCheck("apple"),
+              SpellChecker::scrWORD_BAD);
+    // The apostrophe is below the letters: CAN'T before CANAL.
+    EXPECT_EQ(SpellChecker(dir.Write("e.txt", "can't canal")).SpellCheck("canal"),
+              SpellChecker::scrWORD_OK);
+    EXPECT_EQ(SpellChecker(dir.Write("f.txt", "canal can't")).SpellCheck("can't"),
+              SpellChecker::scrWORD_BAD);
+    // Folding is to upper case: '_' (0x5F) lies above 'A' but below 'a', so
+    // A_ sorts after AA, and the search for aa reads on past it only when the
+    // file has AA first.
+    EXPECT_EQ(SpellChecker(dir.Write("g.txt", "aa a_")).SpellCheck("a_"),
+              SpellChecker::scrWORD_OK);
+    EXPECT_EQ(SpellChecker(dir.Write("h.txt", "a_ aa")).SpellCheck("aa"),
+              SpellChecker::scrWORD_BAD);
+    // Bytes compare unsigned: a word starting with 0xC3 sorts after ZEBRA.
+    EXPECT_EQ(SpellChecker(dir.Write("i.txt", "\xC3\xA9t\xC3\xA9 zebra")).SpellCheck("zebra"),
+              SpellChecker::scrWORD_BAD);
+    EXPECT_EQ(SpellChecker(dir.Write("j.txt", "zebra \xC3\xA9t\xC3\xA9")).SpellCheck("\xC3\xA9t\xC3\xA9"),
+              SpellChecker::scrWORD_OK);
+}
+
+TEST(SpellCheck, EmptyArgumentAndEmptyDictionary)
+{
+    TempDir dir;
+    EXPECT_EQ(SpellChecker(dir.Write("empty.txt", "")).SpellCheck(""), SpellChecker::scrWORD_BAD);
+    EXPECT_EQ(SpellChecker(dir.Write("empty2.txt", "")).SpellCheck("word"), SpellChecker::scrWORD_BAD);
+    EXPECT_EQ(SpellChecker(dir.Write("one.txt", "a")).SpellCheck(""), SpellChecker::scrWORD_BAD);
+}
+
+TEST(GetInfo, CountsAndMeasuresWords)
+{
+    TempDir dir;
+    DictionaryInfo info = Filled(99);
+    EXPECT_EQ(SpellChecker(dir.Write("abc.txt", "a\nbbb\ncc\n")).GetInfo(info),
+              SpellChecker::scrFILE_OK);
+    EXPECT_EQ(info.shortest, 1u);
+    EXPECT_EQ(info.longest, 3u);
+    EXPECT_EQ(info.count, 3u);
+
+    // Duplicates count, and bytes above 0x7F and NUL belong to words.
+    info = Filled(99);
+    EXPECT_EQ(SpellChecker(dir.Write("dup.txt", std::string("x x \xC3\xA9t\xC3\xA9 a\0b", 13)))
+                  .GetInfo(info),
+              SpellChecker::scrFILE_OK);
+    EXPECT_EQ(info.shortest, 1u);
+    EXPECT_EQ(info.longest, 5u);
+    EXPECT_EQ(info.count, 4u);
+}
+
+TEST(GetInfo, EmptyAndWhiteSpaceOnlyFilesHaveNoWords)
+{
+    TempDir dir;
+    const std::string contents[] = {"", " ", "\n", " \t\n\v\f\r\n  \r\n"};
+    int n = 0;
+    for (const std::string& content : contents) {
+        SCOPED_TRACE("file #" + std::to_string(n));
+        DictionaryInfo info = Filled(5);
+        EXPECT_EQ(SpellChecker(dir.Write("ws" + std::to_string(n++), content)).GetInfo(info),
+                  SpellChecker::scrFILE_OK);
+        EXPECT_EQ(info.shortest, kNoWord);
+        EXPECT_EQ(info.longest, 0u);
+        EXPECT_EQ(info.count, 0u);
+    }
+}
+
+// The same words give the same answers to every query whatever separates
+// them: line feeds, CRLF line ends, blanks and tabs, the other classic white
+// space bytes, or no line end after the last word.
+TEST(Dictionary, LayoutDoesNotChangeTheWords)
+{
+    TempDir dir;
+    const Results plain = RunAll(dir.Write("plain.txt", "Banana\nbean\nberry\nbun\ncherry\n"));
+    EXPECT_EQ(plain.info_result, SpellChecker::scrFILE_OK);
+    EXPECT_EQ(plain.info.count, 5u);
+    EXPECT_EQ(plain.info.shortest, 3u);
+    EXPECT_EQ(plain.info.longest, 6u);
+    EXPECT_EQ(plain.lengths, (std::vector<std::size_t>{0, 0, 0, 1, 1, 1, 2, 0}));
+    EXPECT_EQ(plain.starting_with_b, 4);
+    EXPECT_EQ(plain.acronym, (std::vector<std::string>{"Banana", "bean", "bun"}));
+    EXPECT_EQ(plain.spell_banana, SpellChecker::scrWORD_OK);
+    EXPECT_EQ(plain.spell_zebra, SpellChecker::scrWORD_BAD);
+
+    const std::string layouts[] = {
+        "Banana\r\nbean\r\nberry\r\nbun\r\ncherry\r\n",
+        "Banana\nbean\nberry\nbun\ncherry",
+        "Banana\r\nbean\r\nberry\r\nbun\r\ncherry",
+        "Banana bean\tberry \t bun\t\tcherry",
+        "\n\n  Banana\v\vbean\fberry\r\rbun \n\t cherry \n\n",
+    };
+    int n = 0;
+    for (const std::string& layout : layouts) {
+        SCOPED_TRACE("layout #" + std::to_string(n));
+        ExpectSame(RunAll(dir.Write("layout" + std::to_string(n++), layout)), plain);
+    }
+}
+
+TEST(Dictionary, NoFinalLineEnd)
+{
+    TempDir dir;
+    DictionaryInfo with = Filled(0), without = Filled(0);
+    EXPECT_EQ(SpellChecker(dir.Write("with.txt", "one\ntwo\n")).GetInfo(with), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(SpellChecker(dir.Write("without.txt", "one\ntwo")).GetInfo(without), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(with.count, 2u);
+    EXPECT_EQ(without.count, 2u);
+    EXPECT_EQ(SpellChecker(dir.Path("without.txt")).SpellCheck("TWO"), SpellChecker::scrWORD_OK);
+}
+
+TEST(Dictionary, ChangesBetweenCallsAreSeen)
+{
+    TempDir dir;
+    const std::string path = dir.Write("d.txt", "alpha\n");
+    const SpellChecker checker(path);
+    EXPECT_EQ(checker.SpellCheck("beta"), SpellChecker::scrWORD_BAD);
+    dir.Write("d.txt", "alpha\nbeta\n");
+    EXPECT_EQ(checker.SpellCheck("beta"), SpellChecker::scrWORD_OK);
+    // A copy asks the same file.
+    const SpellChecker copy = checker;
+    EXPECT_EQ(copy.SpellCheck("beta"), SpellChecker::scrWORD_OK);
+}
+
+TEST(WordLengths, AddsTalliesIntoTheVector)
+{
+    TempDir dir;
+    const SpellChecker checker(dir.Write("w.txt", "a\nbb\nccc\ndddd\n"));
+    std::vector<std::size_t> lengths{0, 0, 0, 0};
+    EXPECT_EQ(checker.WordLengths(lengths, 3), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(lengths, (std::vector<std::size_t>{0, 1, 1, 1}));
+    EXPECT_EQ(checker.WordLengths(lengths, 3), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(lengths, (std::vector<std::size_t>{0, 2, 2, 2}));
+
+    // Values already there are added to, and slots above `count` stay.
+    std::vector<std::size_t> seeded{7, 7, 7, 7, 7, 7};
+    EXPECT_EQ(checker.WordLengths(seeded, 2), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(seeded, (std::vector<std::size_t>{7, 8, 8, 7, 7, 7}));
+}
+
+// A vector shorter than count + 1 is never resized and never written past
+// its end: the words whose slot is missing are simply not tallied.
+TEST(WordLengths, ShortVectorIgnoresWordsWithoutSlot)
+{
+    TempDir dir;
+    const SpellChecker checker(dir.Write("w.txt", "a bb ccc dddd eeeee bb\n"));
+    // The vector's block holds exactly its elements, so a write past them
+    // is caught by the address sanitizer build.
+    std::vector<std::size_t> lengths{0, 0, 0};
+    EXPECT_EQ(checker.WordLengths(lengths, 10), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(lengths, (std::vector<std::size_t>{0, 1, 2}));
+
+    std::vector<std::size_t> one{5};
+    EXPECT_EQ(checker.WordLengths(one, 4), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(one, (std::vector<std::size_t>{5}));
+
+    std::vector<std::size_t> none;
+    EXPECT_EQ(checker.WordLengths(none, 4), SpellChecker::scrFILE_OK);
+    EXPECT_TRUE(none.empty());
+
+    std::vector<std::size_t> all{0, 0, 0};
+    EXPECT_EQ(checker.WordLengths(all, static_cast<std::size_t>(-1)), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(all, (std::vector<std::size_t>{0, 1, 2}));
+}
+
+TEST(WordsStartingWith, CountsFoldedFirstBytes)
+{
+    TempDir dir;
+    const SpellChecker checker(
+        dir.Write("w.txt", "Banana\nberry\ncherry\n1st\n\xC3\xA9t\xC3\xA9\n\xC3x\n_a\n"));
+    int count = -5;
+    EXPECT_EQ(checker.WordsStartingWith('b', count), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(count, 2);
+    count = -5;
+    EXPECT_EQ(checker.WordsStartingWith('B', count), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(checker.WordsStartingWith('c', count), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(checker.WordsStartingWith('1', count), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(checker.WordsStartingWith('\xC3', count), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(checker.WordsStartingWith('z', count), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(count, 0);
+    // '_' is not the fold of anything but itself.
+    EXPECT_EQ(checker.WordsStartingWith('_', count), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(checker.WordsStartingWith('\x7F', count), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(Failure, MissingPathLeavesOutputsAlone)
+{
+    TempDir dir;
+    const std::string paths[] = {dir.Path("does-not-exist.txt"), "", dir.Path("no/such/dir/words")};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE("path: \"" + path + "\"");
+        const SpellChecker checker(path);
+        DictionaryInfo info = Filled(42);
+        EXPECT_EQ(checker.GetInfo(info), SpellChecker::scrFILE_ERR_OPEN);
+        EXPECT_EQ(info.shortest, 42u);
+        EXPECT_EQ(info.longest, 42u);
+        EXPECT_EQ(info.count, 42u);
+        EXPECT_EQ(checker.SpellCheck("word"), SpellChecker::scrFILE_ERR_OPEN);
+        EXPECT_EQ(checker.SpellCheck(""), SpellChecker::scrFILE_ERR_OPEN);
+        std::vector<std::size_t> lengths{1, 2, 3};
+        EXPECT_EQ(checker.WordLengths(lengths, 2), SpellChecker::scrFILE_ERR_OPEN);
+        EXPECT_EQ(lengths, (std::vector<std::size_t>{1, 2, 3}));
+        int count = 17;
+        EXPECT_EQ(checker.WordsStartingWith('a', count), SpellChecker::scrFILE_ERR_OPEN);
+        EXPECT_EQ(count, 0);
+        std::vector<std::string> words{"kept"};
+        EXPECT_EQ(checker.AcronymToWord("ab", words, 0), SpellChecker::scrFILE_ERR_OPEN);
+        EXPECT_EQ(checker.AcronymToWord("", words, 0), SpellChecker::scrFILE_ERR_OPEN);
+        EXPECT_EQ(words, (std::vector<std::string>{"kept"}));
+    }
+}
+
+// A directory opens on some systems but cannot be read: it is reported as a
+// dictionary that cannot be opened, not as an empty one.
+TEST(Failure, DirectoryCannotBeOpened)
+{
+    TempDir dir;
+    dir.Write("inside.txt", "apple\n");
+    const std::string paths[] = {dir.Dir(), dir.Dir() + "/", "."};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE("path: \"" + path + "\"");
+        const SpellChecker checker(path);
+        DictionaryInfo info = Filled(42);
+        EXPECT_EQ(checker.GetInfo(info), SpellChecker::scrFILE_ERR_OPEN);
+        EXPECT_EQ(info.shortest, 42u);
+        EXPECT_EQ(info.longest, 42u);
+        EXPECT_EQ(info.count, 42u);
+        EXPECT_EQ(checker.SpellCheck("apple"), SpellChecker::scrFILE_ERR_OPEN);
+        EXPECT_EQ(checker.SpellCheck(""), SpellChecker::scrFILE_ERR_OPEN);
+        std::vector<std::size_t> lengths{1, 2, 3};
+        EXPECT_EQ(checker.WordLengths(lengths, 2), SpellChecker::scrFILE_ERR_OPEN);
+        EXPECT_EQ(lengths, (std::vector<std::size_t>{1, 2, 3}));
+        int count = 17;
+        EXPECT_EQ(checker.WordsStartingWith('a', count), SpellChecker::scrFILE_ERR_OPEN);
+        EXPECT_EQ(count, 0);
+        std::vector<std::string> words{"kept"};
+        EXPECT_EQ(checker.AcronymToWord("a", words, 0), SpellChecker::scrFILE_ERR_OPEN);
+        EXPECT_EQ(checker.AcronymToWord("", words, 0), SpellChecker::scrFILE_ERR_OPEN);
+        EXPECT_EQ(words, (std::vector<std::string>{"kept"}));
+    }
+
+    // An empty regular file, unlike a directory, is an empty dictionary.
+    const SpellChecker empty(dir.Write("empty.txt", ""));
+    DictionaryInfo info = Filled(42);
+    EXPECT_EQ(empty.GetInfo(info), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(info.count, 0u);
+    EXPECT_EQ(empty.SpellCheck("apple"), SpellChecker::scrWORD_BAD);
+    int count = 17;
+    EXPECT_EQ(empty.WordsStartingWith('a', count), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(count, 0);
+    std::vector<std::string> words;
+    EXPECT_EQ(empty.AcronymToWord("a", words, 0), SpellChecker::scrFILE_OK);
+    EXPECT_TRUE(words.empty());
+}
