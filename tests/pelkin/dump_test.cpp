@@ -1,0 +1,279 @@
+// Whole dumps: `dump` run in this process with standard output sent to a
+// file and compared with the reference formatter, its failure paths, and a
+// few runs of the built program on inputs too big for the case fixtures.
+#include "pelkin.h"
+#include "reference.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string temp_path(const std::string& leaf) {
+    return testing::TempDir() + "pelkin_" + std::to_string(getpid()) + "_" + leaf;
+}
+
+void write_file(const std::string& path, const std::string& data) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
+std::string read_file(const std::string& path) {
+    std::string data;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return data;
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+    std::fclose(f);
+    return data;
+}
+
+// Runs `dump` with standard output going to `target` (a fresh file when
+// empty) and returns what it wrote. No gtest assertion may run in between,
+// since gtest reports on standard output too.
+struct Captured {
+    DumpResult result;
+    std::string output;
+};
+
+Captured capture_dump(const char* path, int width, int color, const std::string& target = "") {
+    const std::string file = target.empty() ? temp_path("out") : target;
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+    Captured c;
+    c.result = dump(path, width, color);
+    std::fflush(stdout);
+    std::clearerr(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    if (target.empty()) {
+        c.output = read_file(file);
+        unlink(file.c_str());
+    }
+    return c;
+}
+
+// Makes `fd` the process's standard input until the object goes away.
+class StdinFrom {
+public:
+    explicit StdinFrom(int fd) : saved_(dup(STDIN_FILENO)) { dup2(fd, STDIN_FILENO); }
+    ~StdinFrom() {
+        dup2(saved_, STDIN_FILENO);
+        close(saved_);
+    }
+    StdinFrom(const StdinFrom&) = delete;
+    StdinFrom& operator=(const StdinFrom&) = delete;
+
+private:
+    int saved_;
+};
+
+// Dumps run to megabytes, where a full diff of two strings takes gtest
+// minutes; name the first line that differs instead.
+testing::AssertionResult same_text(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    const std::size_t line_start = expected.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t from = line_start == std::string::npos || at == 0 ? 0 : line_start + 1;
+    const auto line_of = [from](const std::string& s) {
+        if (from >= s.size()) return std::string("<end>");
+        return s.substr(from, s.find('\n', from) - from);
+    };
+    return testing::AssertionFailure()
+           << "first difference at byte " << at << " of " << actual.size() << " (expected "
+           << expected.size() << ")\n  actual line:   [" << line_of(actual)
+           << "]\n  expected line: [" << line_of(expected) << "]";
+}
+
+std::string random_data(std::mt19937_64& rng, std::size_t n) {
+    std::string data(n, '\0');
+    for (auto& ch : data) ch = static_cast<char>(rng());
+    return data;
+}
+
+TEST(DumpDifferential, RandomInputsAtManyWidths) {
+    std::mt19937_64 rng(99);
+    const std::string file = temp_path("in");
+    struct Shape {
+        std::size_t width;
+        std::size_t size;
+    };
+    // Fixed shapes for the edges: width 0, 1, odd, past 256 where the labels
+    // grow a digit, the widest accepted, an empty input, a multiple of the
+    // width, and inputs spanning several of the program's read blocks.
+    std::vector<Shape> shapes = {{0, 40},     {1, 3},     {2, 5},         {5, 7},
+                                 {16, 0},     {16, 32},   {16, 200003},   {3, 65536 * 2 + 5},
+                                 {256, 513},  {257, 600}, {300, 900},     {4097, 9000},
+                                 {65536, 70000}};
+    for (int i = 0; i < 40; ++i) {
+        const std::size_t width = rng() % 600;
+        shapes.push_back({width, rng() % (3 * width + 50)});
+    }
+    for (const Shape& s : shapes) {
+        const std::string data = random_data(rng, s.size);
+        write_file(file, data);
+        for (int color : {0, 1}) {
+            SCOPED_TRACE("width " + std::to_string(s.width) + ", " + std::to_string(s.size) +
+                         " bytes, color " + std::to_string(color));
+            const Captured named = capture_dump(file.c_str(), static_cast<int>(s.width), color);
+            EXPECT_EQ(named.result, kDumpOk);
+            EXPECT_TRUE(same_text(named.output, reference::dump(file, data, s.width, color != 0)));
+
+            const int fd = open(file.c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            Captured from_stdin;
+            {
+                StdinFrom in(fd);
+                from_stdin = capture_dump(nullptr, static_cast<int>(s.width), color);
+            }
+            close(fd);
+            EXPECT_EQ(from_stdin.result, kDumpOk);
+            EXPECT_TRUE(same_text(from_stdin.output, reference::dump("stdin", data, s.width, color != 0)));
+        }
+    }
+    unlink(file.c_str());
+}
+
+// A pipe whose read end does not wait: once it is empty, a read fails with
+// EAGAIN, which stands in for any input that fails part way.
+struct NonBlockingPipe {
+    int read_end = -1;
+    int write_end = -1;
+    explicit NonBlockingPipe(const std::string& contents) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        read_end = fds[0];
+        write_end = fds[1];
+        if (!contents.empty() && write(write_end, contents.data(), contents.size()) < 0) return;
+        fcntl(read_end, F_SETFL, fcntl(read_end, F_GETFL) | O_NONBLOCK);
+    }
+    ~NonBlockingPipe() {
+        close(read_end);
+        close(write_end);
+    }
+    NonBlockingPipe(const NonBlockingPipe&) = delete;
+    NonBlockingPipe& operator=(const NonBlockingPipe&) = delete;
+};
+
+TEST(DumpFailures, FirstReadFailingCountsAsCannotOpen) {
+    NonBlockingPipe p("");
+    ASSERT_GE(p.read_end, 0);
+    Captured c;
+    {
+        StdinFrom in(p.read_end);
+        c = capture_dump(nullptr, 16, 0);
+    }
+    EXPECT_EQ(c.result, kDumpInputFailed);
+    EXPECT_EQ(c.output, "Can't open stdin for binary read\n");
+}
+
+TEST(DumpFailures, ReadFailingAfterRowsKeepsThemAndFails) {
+    const std::string data = "The rows before the failure stand.!!!!!";  // 40 bytes
+    NonBlockingPipe p(data);
+    ASSERT_GE(p.read_end, 0);
+    for (int color : {0, 1}) {
+        SCOPED_TRACE(color);
+        Captured c;
+        {
+            StdinFrom in(p.read_end);
+            c = capture_dump(nullptr, 16, color);
+        }
+        EXPECT_EQ(c.result, kDumpInputFailed);
+        EXPECT_EQ(c.output, reference::dump("stdin", data, 16, color != 0));
+        // Refill for the coloured round.
+        ASSERT_EQ(write(p.write_end, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    }
+}
+
+TEST(DumpFailures, RefusedOutputStopsTheDump) {
+    const std::string file = temp_path("big");
+    write_file(file, std::string(1 << 20, 'x'));
+    const Captured c = capture_dump(file.c_str(), 16, 0, "/dev/full");
+    EXPECT_EQ(c.result, kDumpOutputFailed);
+    unlink(file.c_str());
+}
+
+TEST(DumpFailures, MissingFileAndDirectory) {
+    const std::string missing = temp_path("missing");
+    Captured c = capture_dump(missing.c_str(), 16, 1);
+    EXPECT_EQ(c.result, kDumpInputFailed);
+    EXPECT_EQ(c.output, "Can't open " + missing + " for binary read\n");
+
+    const std::string dir = testing::TempDir();
+    c = capture_dump(dir.c_str(), 0, 0);
+    EXPECT_EQ(c.result, kDumpInputFailed);
+    EXPECT_EQ(c.output, "Can't open " + dir + " for binary read\n");
+}
+
+// Runs the built program through the shell; returns its output and status.
+std::string run_program(const std::string& args, int* status) {
+    const std::string command = std::string(PELKIN_BIN) + " " + args;
+    std::string output;
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) {
+        *status = -1;
+        return output;
+    }
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+    const int raw = pclose(p);
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return output;
+}
+
+TEST(Program, OffsetGrowsToSevenDigitsPastSixteenMiB) {
+    // A sparse file: zeros up to just before 16 MiB, then some letters. The
+    // 64-bit offset must name the rows on both sides of 0x1000000.
+    const std::string file = temp_path("sparse");
+    const std::string tail = "wxyzABCDEFGHIJKLMNOPQRST";
+    const off_t start = 0x1000000 - 4;
+    {
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), start), static_cast<ssize_t>(tail.size()));
+        close(fd);
+    }
+    int status = 0;
+    const std::string out = run_program(file + " | tail -n 4", &status);
+    EXPECT_EQ(status, 0);
+    const std::string last = std::string(12, '\0') + tail;
+    const auto* b = reinterpret_cast<const unsigned char*>(last.data());
+    EXPECT_EQ(out, reference::row(b, 16, 16, 0xFFFFF0, false) +
+                       reference::row(b + 16, 16, 16, 0x1000000, false) +
+                       reference::row(b + 32, 4, 16, 0x1000010, false) + "\n");
+    EXPECT_EQ(reference::row(b + 16, 16, 16, 0x1000000, false).substr(0, 8), "1000000 ");
+    unlink(file.c_str());
+}
+
+TEST(Program, WidestAcceptedWidth) {
+    std::mt19937_64 rng(3);
+    const std::string file = temp_path("wide");
+    const std::string data = random_data(rng, 65536 + 100);
+    write_file(file, data);
+    for (const char* option : {"-w65536", "--width=65536 -c"}) {
+        SCOPED_TRACE(option);
+        int status = 0;
+        const std::string out = run_program(std::string(option) + " " + file, &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(same_text(out, reference::dump(file, data, 65536, option[1] == '-') + "\n"));
+    }
+    unlink(file.c_str());
+}
+
+}  // namespace
