@@ -291,40 +291,16 @@ TEST(WordsStartingWith, CountsFoldedFirstBytes)
     EXPECT_EQ(count, 0);
 }
 
-TEST(Failure, MissingPathLeavesOutputsAlone)
-{
-    TempDir dir;
-    const std::string paths[] = {dir.Path("does-not-exist.txt"), "", dir.Path("no/such/dir/words")};
-    for (const std::string& path : paths) {
-        SCOPED_TRACE("path: \"" + path + "\"");
-        const SpellChecker checker(path);
-        DictionaryInfo info = Filled(42);
-        EXPECT_EQ(checker.GetInfo(info), SpellChecker::scrFILE_ERR_OPEN);
-        EXPECT_EQ(info.shortest, 42u);
-        EXPECT_EQ(info.longest, 42u);
-        EXPECT_EQ(info.count, 42u);
-        EXPECT_EQ(checker.SpellCheck("word"), SpellChecker::scrFILE_ERR_OPEN);
-        EXPECT_EQ(checker.SpellCheck(""), SpellChecker::scrFILE_ERR_OPEN);
-        std::vector<std::size_t> lengths{1, 2, 3};
-        EXPECT_EQ(checker.WordLengths(lengths, 2), SpellChecker::scrFILE_ERR_OPEN);
-        EXPECT_EQ(lengths, (std::vector<std::size_t>{1, 2, 3}));
-        int count = 17;
-        EXPECT_EQ(checker.WordsStartingWith('a', count), SpellChecker::scrFILE_ERR_OPEN);
-        EXPECT_EQ(count, 0);
-        std::vector<std::string> words{"kept"};
-        EXPECT_EQ(checker.AcronymToWord("ab", words, 0), SpellChecker::scrFILE_ERR_OPEN);
-        EXPECT_EQ(checker.AcronymToWord("", words, 0), SpellChecker::scrFILE_ERR_OPEN);
-        EXPECT_EQ(words, (std::vector<std::string>{"kept"}));
-    }
-}
-
-// A directory opens on some systems but cannot be read: it is reported as a
-// dictionary that cannot be opened, not as an empty one.
-TEST(Failure, DirectoryCannotBeOpened)
+// Missing paths, the empty path and directories all count as a dictionary
+// that cannot be opened. A directory opens on some systems but cannot be
+// read: it is still reported as unopenable, not as an empty dictionary.
+TEST(Failure, UnopenablePathsLeaveOutputsAlone)
 {
     TempDir dir;
     dir.Write("inside.txt", "apple\n");
-    const std::string paths[] = {dir.Dir(), dir.Dir() + "/", "."};
+    const std::string paths[] = {dir.Path("does-not-exist.txt"), "",
+                                 dir.Path("no/such/dir/words"), dir.Dir(),
+                                 dir.Dir() + "/", "."};
     for (const std::string& path : paths) {
         SCOPED_TRACE("path: \"" + path + "\"");
         const SpellChecker checker(path);
