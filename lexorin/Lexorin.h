@@ -67,7 +67,7 @@ public:
     };
 
     // Keeps a copy of the path; the file is not touched until a query runs.
-    explicit SpellChecker(const std::string& lexicon);
+    SpellChecker(const std::string& lexicon);
 
     // Shortest and longest word length and the number of words.
     SCResult GetInfo(DictionaryInfo& info) const;

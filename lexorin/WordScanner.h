@@ -162,8 +162,8 @@ public:
     }
 
     // Calls visit(word, size) for each word in file order until it returns
-    // false or the file ends. A read that fails ends the scan as the end of
-    // the file would; the word it cut short is not handed over.
+    // false or the file ends. A read that fails ends the scan exactly as the
+    // end of the file would, the word it cut short included.
     template <class Visit>
     void ForEachWord(Visit visit)
     {
@@ -178,8 +178,7 @@ public:
             if (size_ == 0)
                 break;
         }
-        if (std::ferror(file_) == 0)
-            splitter.Finish(visit);
+        splitter.Finish(visit);
     }
 
 private:
