@@ -72,8 +72,9 @@ elif [ "$(uname)" = Linux ]; then
       fail "SONAME is not liblexorin.so.1"
   fi
   if command -v nm >/dev/null 2>&1; then
-    # Only the public classes may be exported from the library's namespace.
-    exported=$(nm -D -C --defined-only "$libdir/liblexorin.so.1.0.0" | grep 'PX482' || true)
+    # Only the public classes may be exported: nothing else of ours, and no
+    # standard library template that the library instantiated for itself.
+    exported=$(nm -D -C --defined-only "$libdir/liblexorin.so.1.0.0" | grep -v ' A ' || true)
     echo "$exported"
     echo "$exported" | grep -q 'PX482::SpellChecker::SpellCheck' || fail "SpellCheck not exported"
     echo "$exported" | grep -q 'PX482::StringUtils::WordWrap' || fail "WordWrap not exported"

@@ -293,14 +293,15 @@ TEST(WordsStartingWith, CountsFoldedFirstBytes)
 
 // Missing paths, the empty path and directories all count as a dictionary
 // that cannot be opened. A directory opens on some systems but cannot be
-// read: it is still reported as unopenable, not as an empty dictionary.
+// read: it is still reported as unopenable, not as an empty dictionary, and
+// so is a file whose very first read fails (/proc/self/mem on Linux).
 TEST(Failure, UnopenablePathsLeaveOutputsAlone)
 {
     TempDir dir;
     dir.Write("inside.txt", "apple\n");
     const std::string paths[] = {dir.Path("does-not-exist.txt"), "",
                                  dir.Path("no/such/dir/words"), dir.Dir(),
-                                 dir.Dir() + "/", "."};
+                                 dir.Dir() + "/", ".", "/proc/self/mem"};
     for (const std::string& path : paths) {
         SCOPED_TRACE("path: \"" + path + "\"");
         const SpellChecker checker(path);

@@ -241,4 +241,33 @@ TEST_F(ScanTest, SummariesAgreeAcrossReadPaths)
 	EXPECT_EQ(verbose.substr(verbose.size() - lens.size()), lens);
 }
 
+// Lines around and past the size of the read buffer (1 MiB) are reported
+// whole, with their true length, and later lines keep their numbers.
+TEST_F(ScanTest, VerboseReportsOfLinesPastTheBuffer)
+{
+	auto pad3 = [](uint64_t v) {
+		std::string n = std::to_string(v);
+		return std::string(n.size() < 3 ? 3 - n.size() : 0, ' ') + n;
+	};
+	const size_t mib = size_t(1) << 20;
+	const size_t sizes[] = {mib - 1, mib, mib + 1, 1200000};
+	std::string text, want_tabs, want_lens;
+	uint64_t line = 0;
+	for (size_t size : sizes) {
+		std::string l(size, 'q');
+		l[size / 3] = '\t';
+		text += l + "\n\tshort\n";
+		line += 2;
+		want_tabs += "#" + pad3(line - 1) + ": (tabs: 1) |" + l + "|\n";
+		want_tabs += "#" + pad3(line) + ": (tabs: 1) |\tshort|\n";
+		want_lens += "#" + pad3(line - 1) + ": (" + std::to_string(size) + ") |" + l + "|\n";
+	}
+	want_tabs += "*****  TABS IN USE  *****: Number of tabs in the file is 8.\n";
+	want_lens += "***** LINE TOO LONG *****: 4 lines longer than 80. "
+	             "Longest line is 7 at 1200000 chars.\n";
+	std::string f = write("wide.c", text);
+
+	EXPECT_EQ(captured([&] { ruvane(f.c_str(), 1, 80, 1, 0, 0); }), want_tabs + want_lens);
+}
+
 } // namespace
