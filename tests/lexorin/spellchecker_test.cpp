@@ -93,36 +93,40 @@ TEST(SpellCheck, FindsWordsIgnoringCaseAndStopsAtLaterWord)
 TEST(SpellCheck, EarlyStopFollowsFoldedStringOrder)
 {
     TempDir dir;
-    // PEAR sorts after APPLE and ends the search before apple is read.
-    EXPECT_EQ(SpellChecker(dir.Write("a.txt", "pear\napple\n")).SpellCheck("apple"),
-              SpellChecker::scrWORD_BAD);
-    // ZZZ ends the search for apricot, which stands after it.
-    const SpellChecker stop(dir.Write("b.txt", "apple Banana zzz apricot"));
-    EXPECT_EQ(stop.SpellCheck("apricot"), SpellChecker::scrWORD_BAD);
-    EXPECT_EQ(stop.SpellCheck("banana"), SpellChecker::scrWORD_OK);
-    // A prefix sorts first: APPLE before APPLES, so apples read on past it.
-    EXPECT_EQ(SpellChecker(dir.Write("c.txt", "apple apples")).SpellCheck("apples"),
-              SpellChecker::scrWORD_OK);
-    // ... while APPLES sorts after APPLE and stops the search for it.
-    EXPECT_EQ(SpellChecker(dir.Write("d.txt", "apples apple")).SpellCheck("apple"),
-              SpellChecker::scrWORD_BAD);
-    // The apostrophe is below the letters: CAN'T before CANAL.
-    EXPECT_EQ(SpellChecker(dir.Write("e.txt", "can't canal")).SpellCheck("canal"),
-              SpellChecker::scrWORD_OK);
-    EXPECT_EQ(SpellChecker(dir.Write("f.txt", "canal can't")).SpellCheck("can't"),
-              SpellChecker::scrWORD_BAD);
-    // Folding is to upper case: '_' (0x5F) lies above 'A' but below 'a', so
-    // A_ sorts after AA, and the search for aa reads on past it only when the
-    // file has AA first.
-    EXPECT_EQ(SpellChecker(dir.Write("g.txt", "aa a_")).SpellCheck("a_"),
-              SpellChecker::scrWORD_OK);
-    EXPECT_EQ(SpellChecker(dir.Write("h.txt", "a_ aa")).SpellCheck("aa"),
-              SpellChecker::scrWORD_BAD);
-    // Bytes compare unsigned: a word starting with 0xC3 sorts after ZEBRA.
-    EXPECT_EQ(SpellChecker(dir.Write("i.txt", "\xC3\xA9t\xC3\xA9 zebra")).SpellCheck("zebra"),
-              SpellChecker::scrWORD_BAD);
-    EXPECT_EQ(SpellChecker(dir.Write("j.txt", "zebra \xC3\xA9t\xC3\xA9")).SpellCheck("\xC3\xA9t\xC3\xA9"),
-              SpellChecker::scrWORD_OK);
+    struct Case {
+        const char* why;
+        std::string dictionary;
+        std::string word;
+        SpellChecker::SCResult expected;
+    };
+    const Case cases[] = {
+        {"PEAR sorts after APPLE and ends the search", "pear\napple\n", "apple",
+         SpellChecker::scrWORD_BAD},
+        {"ZZZ ends the search for apricot", "apple Banana zzz apricot", "apricot",
+         SpellChecker::scrWORD_BAD},
+        {"words before the stop are found", "apple Banana zzz apricot", "banana",
+         SpellChecker::scrWORD_OK},
+        {"a prefix sorts first: APPLE before APPLES", "apple apples", "apples",
+         SpellChecker::scrWORD_OK},
+        {"APPLES sorts after APPLE and stops the search", "apples apple", "apple",
+         SpellChecker::scrWORD_BAD},
+        {"the apostrophe is below the letters", "can't canal", "canal",
+         SpellChecker::scrWORD_OK},
+        {"so CANAL stops the search for CAN'T", "canal can't", "can't",
+         SpellChecker::scrWORD_BAD},
+        // '_' (0x5F) lies above 'A' but below 'a': folding is to upper case.
+        {"A_ sorts after AA", "aa a_", "a_", SpellChecker::scrWORD_OK},
+        {"A_ stops the search for AA", "a_ aa", "aa", SpellChecker::scrWORD_BAD},
+        {"bytes compare unsigned: 0xC3 sorts after ZEBRA", "\xC3\xA9t\xC3\xA9 zebra",
+         "zebra", SpellChecker::scrWORD_BAD},
+        {"and is found after it", "zebra \xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9",
+         SpellChecker::scrWORD_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const SpellChecker checker(dir.Write("dict.txt", c.dictionary));
+        EXPECT_EQ(checker.SpellCheck(c.word), c.expected);
+    }
 }
 
 TEST(SpellCheck, EmptyArgumentAndEmptyDictionary)
