@@ -9,7 +9,9 @@
 int ruvane(const char *name, int tabs, int limit, int verbose, int color,
            int showfilename);
 
-// Small helpers the scan is built from, kept public for their tests.
+// Helpers for NUL-terminated lines: the TABs before the NUL, and the removal
+// of one trailing line feed.  The scan itself works on counted lines in its
+// read buffer and follows the same rules.
 int count_tabs(const char *line);
 void striplf(char *line);
 
