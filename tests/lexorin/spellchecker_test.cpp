@@ -274,25 +274,20 @@ TEST(WordsStartingWith, CountsFoldedFirstBytes)
     TempDir dir;
     const SpellChecker checker(
         dir.Write("w.txt", "Banana\nberry\ncherry\n1st\n\xC3\xA9t\xC3\xA9\n\xC3x\n_a\n"));
-    int count = -5;
-    EXPECT_EQ(checker.WordsStartingWith('b', count), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(count, 2);
-    count = -5;
-    EXPECT_EQ(checker.WordsStartingWith('B', count), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(count, 2);
-    EXPECT_EQ(checker.WordsStartingWith('c', count), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(count, 1);
-    EXPECT_EQ(checker.WordsStartingWith('1', count), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(count, 1);
-    EXPECT_EQ(checker.WordsStartingWith('\xC3', count), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(count, 2);
-    EXPECT_EQ(checker.WordsStartingWith('z', count), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(count, 0);
-    // '_' is not the fold of anything but itself.
-    EXPECT_EQ(checker.WordsStartingWith('_', count), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(count, 1);
-    EXPECT_EQ(checker.WordsStartingWith('\x7F', count), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(count, 0);
+    const struct {
+        char letter;
+        int count;
+    } cases[] = {
+        {'b', 2}, {'B', 2}, {'c', 1}, {'1', 1}, {'\xC3', 2}, {'z', 0},
+        // '_' is not the fold of anything but itself.
+        {'_', 1}, {'\x7F', 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("letter ") + c.letter);
+        int count = -5;
+        EXPECT_EQ(checker.WordsStartingWith(c.letter, count), SpellChecker::scrFILE_OK);
+        EXPECT_EQ(count, c.count);
+    }
 }
 
 // Missing paths, the empty path and directories all count as a dictionary
