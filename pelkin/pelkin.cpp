@@ -194,6 +194,16 @@ std::size_t format_row(char* out_buf, const unsigned char* bytes, std::size_t n,
     return static_cast<std::size_t>(p - out_buf);
 }
 
+std::size_t format_block(char* out_buf, const unsigned char* bytes, std::size_t n,
+                         std::size_t width, std::uint64_t offset, int color) {
+    char* p = out_buf;
+    for (std::size_t at = 0; at < n; at += width) {
+        const std::size_t k = n - at < width ? n - at : width;
+        p += format_row(p, bytes + at, k, width, offset + at, color);
+    }
+    return static_cast<std::size_t>(p - out_buf);
+}
+
 int RED() {
     return std::printf("\33[1;37;41m");
 }
@@ -217,13 +227,9 @@ DumpResult dump_open(int fd, const char* name, std::size_t w, int color,
 
     std::uint64_t offset = 0;
     while (got > 0) {
-        char* p = obuf;
-        for (std::size_t at = 0; at < got; at += w) {
-            const std::size_t n = got - at < w ? got - at : w;
-            p += format_row(p, block + at, n, w, offset, color);
-            offset += n;
-        }
-        if (!out(obuf, static_cast<std::size_t>(p - obuf))) return kDumpOutputFailed;
+        const std::size_t len = format_block(obuf, block, got, w, offset, color);
+        offset += got;
+        if (!out(obuf, len)) return kDumpOutputFailed;
         // Anything short of a full block means the input ended or failed.
         if (got < block_size || read_failed) break;
         got = fill(fd, block, block_size, &read_failed);

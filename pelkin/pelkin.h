@@ -40,4 +40,10 @@ std::size_t row_capacity(std::size_t width);
 std::size_t format_row(char* out, const unsigned char* bytes, std::size_t n,
                        std::size_t width, std::uint64_t offset, int color);
 
+// Formats the rows of `n` bytes (n >= 1) that start at `offset`: full rows of
+// `width`, the last one shorter when n is not a multiple of it. `out` must
+// hold row_capacity(width) bytes for every row. Returns the bytes written.
+std::size_t format_block(char* out, const unsigned char* bytes, std::size_t n,
+                         std::size_t width, std::uint64_t offset, int color);
+
 #endif
