@@ -191,7 +191,7 @@ SpellChecker::SCResult SpellChecker::WordsStartingWith(char letter, int& count) 
             ++matches;
         return true;
     });
-    count = static_cast<int>(matches);
+    count = detail::ClampToInt(matches);
     return scrFILE_OK;
 }
 

@@ -9,6 +9,7 @@
 #ifndef LEXORIN_WORDSCANNER_H
 #define LEXORIN_WORDSCANNER_H
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,14 @@
 
 namespace PX482 {
 namespace detail {
+
+// A count handed back through an int saturates at INT_MAX: a dictionary with
+// more matching words than that must not come back as a negative number.
+inline int ClampToInt(unsigned long long count)
+{
+    return count > static_cast<unsigned long long>(INT_MAX) ? INT_MAX
+                                                             : static_cast<int>(count);
+}
 
 // The classic white-space set: blank, \t, \n, \v, \f and \r. A mask tested by
 // shifting avoids a table and keeps the test free of branches.

@@ -5,6 +5,7 @@
 #include <WordScanner.h>
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 #include <locale>
 #include <random>
@@ -214,4 +215,31 @@ TEST(WordScanner, OpenFailsForMissingPathsAndDirectories)
     int visits = 0;
     empty.ForEachWord([&](const char*, std::size_t) { return ++visits > 0; });
     EXPECT_EQ(visits, 0);
+}
+
+// WordsStartingWith counts in 64 bits and hands the count back through this
+// clamp; a dictionary of 2^31 + 5 matching words must give INT_MAX, not the
+// wrapped -2147483643. A real file of that size is out of reach for a unit
+// test, so the clamp is checked on its own around every edge.
+TEST(WordScanner, CountsClampAtIntMax)
+{
+    const unsigned long long int_max = static_cast<unsigned long long>(INT_MAX);
+    const struct {
+        unsigned long long count;
+        int expected;
+    } cases[] = {
+        {0, 0},
+        {1, 1},
+        {int_max - 1, INT_MAX - 1},
+        {int_max, INT_MAX},
+        {int_max + 1, INT_MAX},
+        {(1ULL << 31) + 5, INT_MAX},
+        {1ULL << 32, INT_MAX},
+        {(1ULL << 32) + 7, INT_MAX}, // would wrap to 7
+        {~0ULL, INT_MAX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("count " + std::to_string(c.count));
+        EXPECT_EQ(PX482::detail::ClampToInt(c.count), c.expected);
+    }
 }
