@@ -2,11 +2,12 @@
 // of `width` bytes with its offset, the bytes in hexadecimal and the
 // printable bytes as characters.
 //
-// Rows are built from lookup tables into a large buffer that goes out in one
-// write, and the input is read in blocks of many rows, because a formatted
-// print per byte or a write per row costs several times more than the
-// formatting itself.
+// Rows are built many bytes at a time by the kernels of rows.h into a large
+// buffer that goes out in one write, and the input is read in blocks of many
+// rows, because a formatted print per byte or a write per row costs several
+// times more than the formatting itself.
 #include "pelkin.h"
+#include "rows.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,11 +22,8 @@ namespace {
 
 const char kTitleColor[] = "\33[1;37;104m";
 const char kLabelColor[] = "\33[0;93m";
-const char kOffsetColor[] = "\33[0;31m";
-const char kHexColor[] = "\33[0;34m";
-const char kTextColor[] = "\33[0;37m";
 const char kReset[] = "\33[0m";
-constexpr std::size_t kEscLen = 7;  // every escape above except the title's and the reset
+constexpr std::size_t kEscLen = 7;  // the label escape
 constexpr std::size_t kResetLen = 4;
 
 // Aim for about this many input bytes per read, so that a narrow dump still
@@ -33,26 +31,6 @@ constexpr std::size_t kResetLen = 4;
 constexpr std::size_t kBlockTarget = 64 * 1024;
 
 constexpr char kDigits[] = "0123456789ABCDEF";
-
-struct Tables {
-    // " XX " for every byte value. A cell takes three columns; the fourth
-    // byte lets the builder copy four bytes at a time, and it is a blank so
-    // that an overhang past the hex field is harmless.
-    char cell[256][4] = {};
-};
-
-constexpr Tables make_tables() {
-    Tables t;
-    for (int b = 0; b < 256; ++b) {
-        t.cell[b][0] = ' ';
-        t.cell[b][1] = kDigits[b >> 4];
-        t.cell[b][2] = kDigits[b & 15];
-        t.cell[b][3] = ' ';
-    }
-    return t;
-}
-
-constexpr Tables kTables = make_tables();
 
 char* put(char* p, const char* s, std::size_t n) {
     std::memcpy(p, s, n);
@@ -71,31 +49,6 @@ char* put_hex(char* p, std::uint64_t value, int min_digits) {
         value >>= 4;
     }
     return p + digits;
-}
-
-// The hex field of a row: always 3 * width + 1 characters, starting with a
-// blank, with an extra blank before cell width/2 and blanks where the
-// missing bytes of a short row would stand.
-char* put_hex_field(char* p, const unsigned char* bytes, std::size_t n,
-                    std::size_t width) {
-    char* const end = p + 3 * width + 1;
-    const std::size_t half = width / 2;
-    const std::size_t lead = n < half ? n : half;
-    std::size_t i = 0;
-    for (; i < lead; ++i) {
-        std::memcpy(p, kTables.cell[bytes[i]], 4);
-        p += 3;
-    }
-    // When the row stops before the middle, this blank is simply one of the
-    // padding blanks: everything after the last cell is blank anyway.
-    *p++ = ' ';
-    for (; i < n; ++i) {
-        std::memcpy(p, kTables.cell[bytes[i]], 4);
-        p += 3;
-    }
-    // Full rows, the usual case, need no padding.
-    if (p < end) std::memset(p, ' ', static_cast<std::size_t>(end - p));
-    return end;
 }
 
 // Reads until `want` bytes are in, the input ends or a read fails, so that a
@@ -158,50 +111,21 @@ bool write_head(char* buf, const char* name, std::size_t width, int color) {
 }  // namespace
 
 std::size_t row_capacity(std::size_t width) {
-    // Escapes, up to 16 offset digits, the fields, the newline, and slack
-    // for the four-byte cell copies.
+    // Escapes, up to 16 offset digits, the fields and the newline take at
+    // most 4 * width + 46; the rest is slack for the kernels, which store
+    // whole vectors and may run up to 18 bytes past the end of a row.
     return 4 * width + 64;
 }
 
 std::size_t format_row(char* out_buf, const unsigned char* bytes, std::size_t n,
                        std::size_t width, std::uint64_t offset, int color) {
-    char* p = out_buf;
-    if (color) p = put(p, kOffsetColor, kEscLen);
-    p = put_hex(p, offset, 6);
-    char* field = p;
-    if (color) {
-        // The blue escape stands between the hex field's leading blank and
-        // the rest of the field. Writing the blank and the escape but for its
-        // final 'm', then building the field over that last position and
-        // restoring the 'm', saves moving the field afterwards.
-        p = put(p, " ", 1);
-        p = put(p, kHexColor, kEscLen - 1);
-        field = p;
-    }
-    p = put_hex_field(p, bytes, n, width);
-    if (color) *field = 'm';
-    p = put(p, "   ", 3);
-    if (color) p = put(p, kTextColor, kEscLen);
-    // A compare rather than a table lookup: the compiler turns this loop into
-    // vector instructions, which the lookup would prevent.
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char b = bytes[i];
-        p[i] = static_cast<unsigned char>(b - 0x20) < 0x5F ? static_cast<char>(b) : '.';
-    }
-    p += n;
-    if (color) p = put(p, kReset, kResetLen);
-    *p++ = '\n';
-    return static_cast<std::size_t>(p - out_buf);
+    // A block no longer than its width is exactly one row.
+    return format_block(out_buf, bytes, n, width, offset, color);
 }
 
 std::size_t format_block(char* out_buf, const unsigned char* bytes, std::size_t n,
                          std::size_t width, std::uint64_t offset, int color) {
-    char* p = out_buf;
-    for (std::size_t at = 0; at < n; at += width) {
-        const std::size_t k = n - at < width ? n - at : width;
-        p += format_row(p, bytes + at, k, width, offset + at, color);
-    }
-    return static_cast<std::size_t>(p - out_buf);
+    return rows::chosen_kernel().format(out_buf, bytes, n, width, offset, color);
 }
 
 int RED() {

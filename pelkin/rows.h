@@ -1,0 +1,99 @@
+// The row formatters behind format_block: one plain C++ kernel that builds
+// anywhere, and vector kernels for x86-64 that the CPU is asked about once.
+// Every kernel writes exactly the same bytes; they differ only in speed.
+#ifndef PELKIN_ROWS_H
+#define PELKIN_ROWS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The x86-64 kernels are built unless the portable build asks for the plain
+// one alone (and on other machines they do not exist).
+#if defined(__x86_64__) && !(defined(TEXTKIT_PORTABLE) && TEXTKIT_PORTABLE)
+#define PELKIN_ROWS_X86 1
+#else
+#define PELKIN_ROWS_X86 0
+#endif
+
+namespace rows {
+
+// Formats the rows of `n` bytes (n >= 1) that start at `offset`, with the
+// contract of format_block in pelkin.h: full rows of `width`, the last one
+// shorter when n is not a multiple of it, into `out`, which holds
+// row_capacity(width) bytes for every row. Returns the bytes written.
+using BlockFormatter = std::size_t (*)(char* out, const unsigned char* bytes, std::size_t n,
+                                       std::size_t width, std::uint64_t offset, int color);
+
+struct Kernel {
+    const char* name;
+    BlockFormatter format;
+};
+
+// The plain C++ kernel; every build has it.
+std::size_t format_block_portable(char* out, const unsigned char* bytes, std::size_t n,
+                                  std::size_t width, std::uint64_t offset, int color);
+
+#if PELKIN_ROWS_X86
+// Needs SSSE3 (for pshufb); the caller must have checked the CPU.
+std::size_t format_block_ssse3(char* out, const unsigned char* bytes, std::size_t n,
+                               std::size_t width, std::uint64_t offset, int color);
+#endif
+
+// The kernels that this build contains and this CPU can run, the portable
+// one first and the preferred one last. Returns how many were stored in
+// `list`, which has room for kMaxKernels.
+constexpr std::size_t kMaxKernels = 4;
+std::size_t usable_kernels(Kernel* list);
+
+// The kernel format_block uses: the last usable one, picked at the first
+// call and kept for the rest of the run.
+const Kernel& chosen_kernel();
+
+// Pieces that every kernel shares.
+namespace text {
+
+const char kOffsetColor[] = "\33[0;31m";
+const char kHexColor[] = "\33[0;34m";
+const char kTextColor[] = "\33[0;37m";
+const char kReset[] = "\33[0m";
+constexpr std::size_t kEscLen = 7;  // the three colour escapes above
+constexpr std::size_t kResetLen = 4;
+
+constexpr char kDigits[] = "0123456789ABCDEF";
+
+// The offset in upper-case hexadecimal with at least six digits. It may
+// write up to 16 bytes however short the field is; the caller's buffer has
+// that slack, and the rest of the row overwrites the excess.
+inline char* put_offset(char* p, std::uint64_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (v <= 0xFFFFFFFFu) {
+        // All eight nibbles spread to one byte each, most significant first
+        // in memory, turned into digits all at once: a digit loop per row
+        // costs more than the rest of a vector-built row.
+        std::uint64_t x = v;
+        x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+        x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+        x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+        x = __builtin_bswap64(x);
+        const std::uint64_t letters = ((x + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+        x += 0x3030303030303030ull + letters * 7;
+        const int digits = v < (1u << 24) ? 6 : v < (1u << 28) ? 7 : 8;
+        x >>= 8 * (8 - digits);  // drop the leading zeros beyond six
+        std::memcpy(p, &x, 8);
+        return p + digits;
+    }
+#endif
+    int digits = 6;
+    while (digits < 16 && (v >> (4 * digits)) != 0) ++digits;
+    for (int i = digits - 1; i >= 0; --i) {
+        p[i] = kDigits[v & 15];
+        v >>= 4;
+    }
+    return p + digits;
+}
+
+}  // namespace text
+}  // namespace rows
+
+#endif
