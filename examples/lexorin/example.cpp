@@ -35,11 +35,11 @@ int main(int argc, char** argv)
     checker.WordLengths(lengths, info.longest);
     for (std::size_t n = 1; n < lengths.size(); ++n)
         if (lengths[n] != 0)
-            std::printf("%zu words of %zu letters\n", lengths[n], n);
+            std::printf("%zu word%s of %zu letters\n", lengths[n], lengths[n] == 1 ? "" : "s", n);
 
     int count = 0;
     checker.WordsStartingWith('c', count);
-    std::printf("%d words start with c\n", count);
+    std::printf("%d %s with c\n", count, count == 1 ? "word starts" : "words start");
 
     std::vector<std::string> words;
     checker.AcronymToWord("cpu", words, 0);
