@@ -103,25 +103,133 @@ SpellChecker::SpellChecker(const std::string& lexicon) : dictionary_(lexicon)
 {
 }
 
-SpellChecker::SCResult SpellChecker::GetInfo(DictionaryInfo& info) const
-{
-    detail::DictionaryReader reader;
-    if (!reader.Open(dictionary_))
-        return scrFILE_ERR_OPEN;
-    std::size_t shortest = std::numeric_limits<std::size_t>::max();
-    std::size_t longest = 0;
-    std::size_t count = 0;
-    reader.ForEachWord([&](const char*, std::size_t size) {
+// Each query's per-word step is a small function object that the scanner
+// runs inline for every word. Its counters are plain members: the scanner
+// works on a local copy of it, so they stay in registers through the scan.
+namespace {
+
+struct InfoStep {
+    std::size_t shortest;
+    std::size_t longest;
+    std::size_t count;
+
+    bool operator()(const char*, std::size_t size)
+    {
         if (size > longest)
             longest = size;
         if (size < shortest)
             shortest = size;
         ++count;
         return true;
-    });
-    info.shortest = shortest;
-    info.longest = longest;
-    info.count = count;
+    }
+};
+
+// Compares each dictionary word, folded byte by byte on the fly, with the
+// folded argument as std::string::compare would: unsigned bytes, and a prefix
+// sorts first. A dictionary word that sorts after the argument ends the
+// search, since in a sorted file the argument cannot follow.
+// Most words differ from the argument in their first byte, so that byte is
+// tested on its own first; `first` is -1 for the empty argument, which every
+// word sorts after.
+struct SpellStep {
+    const unsigned char* wanted;
+    std::size_t wanted_size;
+    int first;
+    bool found;
+
+    bool operator()(const char* text, std::size_t size)
+    {
+        const unsigned char* w = reinterpret_cast<const unsigned char*>(text);
+        const int head = Fold(w[0]);
+        if (head != first)
+            return head < first; // smaller: read on; greater: stop
+        const std::size_t common = size < wanted_size ? size : wanted_size;
+        for (std::size_t i = 1; i < common; ++i) {
+            const unsigned char c = Fold(w[i]);
+            if (c != wanted[i])
+                return c < wanted[i]; // smaller: read on; greater: stop
+        }
+        if (size == wanted_size) {
+            found = true;
+            return false;
+        }
+        return size < wanted_size;
+    }
+};
+
+struct LengthStep {
+    std::size_t* slots;
+    std::size_t limit;
+
+    bool operator()(const char*, std::size_t size)
+    {
+        if (size <= limit)
+            ++slots[size];
+        return true;
+    }
+};
+
+struct FirstLetterStep {
+    unsigned char wanted;
+    unsigned long long matches;
+
+    bool operator()(const char* text, std::size_t)
+    {
+        if (Fold(static_cast<unsigned char>(text[0])) == wanted)
+            ++matches;
+        return true;
+    }
+};
+
+struct AcronymStep {
+    const std::string* uacronym;
+    std::vector<std::string>* words;
+    std::size_t maxlen;
+    signed char first; // the folded acronym's first byte, as signed
+
+    bool operator()(const char* text, std::size_t size)
+    {
+        // A word over the limit is not looked at, so it cannot end the scan.
+        if (maxlen != 0 && size > maxlen)
+            return true;
+        // The first bytes are compared as signed 8-bit values, so a word that
+        // starts with a byte from 0x80 up counts as lower than any ASCII
+        // letter.
+        const signed char head =
+            static_cast<signed char>(Fold(static_cast<unsigned char>(text[0])));
+        if (head > first)
+            return false; // past the words of the acronym's first letter
+        if (head != first)
+            return true;
+        // Each further letter must stand after the one matched before it;
+        // the earliest occurrence is taken every time.
+        std::size_t found = 0;
+        for (std::size_t k = 1; k < uacronym->size(); ++k) {
+            const unsigned char c = static_cast<unsigned char>((*uacronym)[k]);
+            std::size_t at = found + 1;
+            while (at < size && Fold(static_cast<unsigned char>(text[at])) != c)
+                ++at;
+            if (at >= size)
+                return true;
+            found = at;
+        }
+        words->push_back(std::string(text, size));
+        return true;
+    }
+};
+
+} // namespace
+
+SpellChecker::SCResult SpellChecker::GetInfo(DictionaryInfo& info) const
+{
+    detail::DictionaryReader reader;
+    if (!reader.Open(dictionary_))
+        return scrFILE_ERR_OPEN;
+    InfoStep step = {std::numeric_limits<std::size_t>::max(), 0, 0};
+    reader.ForEachWord(step);
+    info.shortest = step.shortest;
+    info.longest = step.longest;
+    info.count = step.count;
     return scrFILE_OK;
 }
 
@@ -132,30 +240,10 @@ SpellChecker::SCResult SpellChecker::SpellCheck(const std::string& word) const
         return scrFILE_ERR_OPEN;
     std::string uword(word);
     StringUtils::UpperCase(uword);
-    const unsigned char* const wanted =
-        reinterpret_cast<const unsigned char*>(uword.data());
-    const std::size_t wanted_size = uword.size();
-
-    // Compares each dictionary word, folded byte by byte on the fly, with the
-    // folded argument as std::string::compare would: unsigned bytes, and a
-    // prefix sorts first. A dictionary word that sorts after the argument
-    // ends the search, since in a sorted file the argument cannot follow.
-    SCResult result = scrWORD_BAD;
-    reader.ForEachWord([&](const char* text, std::size_t size) {
-        const unsigned char* w = reinterpret_cast<const unsigned char*>(text);
-        const std::size_t common = size < wanted_size ? size : wanted_size;
-        for (std::size_t i = 0; i < common; ++i) {
-            const unsigned char c = Fold(w[i]);
-            if (c != wanted[i])
-                return c < wanted[i]; // smaller: read on; greater: stop
-        }
-        if (size == wanted_size) {
-            result = scrWORD_OK;
-            return false;
-        }
-        return size < wanted_size;
-    });
-    return result;
+    SpellStep step = {reinterpret_cast<const unsigned char*>(uword.data()), uword.size(),
+                      uword.empty() ? -1 : static_cast<unsigned char>(uword[0]), false};
+    reader.ForEachWord(step);
+    return step.found ? scrWORD_OK : scrWORD_BAD;
 }
 
 SpellChecker::SCResult SpellChecker::WordLengths(std::vector<std::size_t>& lengths,
@@ -168,13 +256,8 @@ SpellChecker::SCResult SpellChecker::WordLengths(std::vector<std::size_t>& lengt
     // `count`: the word is not tallied, and the vector keeps its size.
     if (lengths.empty())
         return scrFILE_OK;
-    const std::size_t limit = count < lengths.size() ? count : lengths.size() - 1;
-    std::size_t* const slots = lengths.data();
-    reader.ForEachWord([&](const char*, std::size_t size) {
-        if (size <= limit)
-            ++slots[size];
-        return true;
-    });
+    LengthStep step = {lengths.data(), count < lengths.size() ? count : lengths.size() - 1};
+    reader.ForEachWord(step);
     return scrFILE_OK;
 }
 
@@ -184,14 +267,9 @@ SpellChecker::SCResult SpellChecker::WordsStartingWith(char letter, int& count) 
     detail::DictionaryReader reader;
     if (!reader.Open(dictionary_))
         return scrFILE_ERR_OPEN;
-    const unsigned char wanted = Fold(static_cast<unsigned char>(letter));
-    unsigned long long matches = 0;
-    reader.ForEachWord([&](const char* text, std::size_t) {
-        if (Fold(static_cast<unsigned char>(text[0])) == wanted)
-            ++matches;
-        return true;
-    });
-    count = detail::ClampToInt(matches);
+    FirstLetterStep step = {Fold(static_cast<unsigned char>(letter)), 0};
+    reader.ForEachWord(step);
+    count = detail::ClampToInt(step.matches);
     return scrFILE_OK;
 }
 
@@ -206,34 +284,8 @@ SpellChecker::SCResult SpellChecker::AcronymToWord(const std::string& acronym,
     StringUtils::UpperCase(uacronym);
     if (uacronym.empty())
         return scrFILE_OK;
-    // The first bytes are compared as signed 8-bit values, so a word that
-    // starts with a byte from 0x80 up counts as lower than any ASCII letter.
-    const signed char first = static_cast<signed char>(uacronym[0]);
-    reader.ForEachWord([&](const char* text, std::size_t size) {
-        // A word over the limit is not looked at, so it cannot end the scan.
-        if (maxlen != 0 && size > maxlen)
-            return true;
-        const signed char head = static_cast<signed char>(
-            Fold(static_cast<unsigned char>(text[0])));
-        if (head > first)
-            return false; // past the words of the acronym's first letter
-        if (head != first)
-            return true;
-        // Each further letter must stand after the one matched before it;
-        // the earliest occurrence is taken every time.
-        std::size_t found = 0;
-        for (std::size_t k = 1; k < uacronym.size(); ++k) {
-            const unsigned char c = static_cast<unsigned char>(uacronym[k]);
-            std::size_t at = found + 1;
-            while (at < size && Fold(static_cast<unsigned char>(text[at])) != c)
-                ++at;
-            if (at >= size)
-                return true;
-            found = at;
-        }
-        words.push_back(std::string(text, size));
-        return true;
-    });
+    AcronymStep step = {&uacronym, &words, maxlen, static_cast<signed char>(uacronym[0])};
+    reader.ForEachWord(step);
     return scrFILE_OK;
 }
 

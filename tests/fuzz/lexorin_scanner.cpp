@@ -1,34 +1,49 @@
 // Fuzzes the dictionary word scanner against formatted string extraction:
 // the words must be the same, in the same order, however the input is cut
-// into blocks.
+// into blocks, and whichever scan kernel splits it (every kernel this build
+// has and this machine runs, the portable one always). Each kernel's
+// white-space mask must also match a byte-by-byte test on every 64-byte
+// window of the input.
 //
-// Input: the first byte picks the block size (1..64), the rest is the text.
+// Input: the first byte picks the block size (1..64, or 65..192 when its top
+// bit is set, around the 64-byte chunks), the rest is the text.
 #include <WordScanner.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    if (size == 0)
-        return 0;
-    const std::size_t block = 1 + data[0] % 64;
-    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+namespace {
 
-    std::vector<std::string> expected;
-    {
-        std::istringstream in(text);
-        std::string word;
-        while (in >> word)
-            expected.push_back(word);
+using PX482::detail::ScanKernel;
+
+std::uint64_t ReferenceMask(const unsigned char* p)
+{
+    std::uint64_t mask = 0;
+    for (unsigned i = 0; i < 64; ++i)
+        if (PX482::detail::IsWhiteSpace(p[i]))
+            mask |= std::uint64_t(1) << i;
+    return mask;
+}
+
+void CheckKernel(ScanKernel kernel, const std::string& text, std::size_t block,
+                 const std::vector<std::string>& expected, std::size_t stop_choice)
+{
+    for (std::size_t at = 0; at + 64 <= text.size(); ++at) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data() + at);
+        if (PX482::detail::WhiteSpaceMask(kernel, p) != ReferenceMask(p))
+            std::abort();
     }
 
-    // Whole input as one block, then in blocks of the chosen size.
+    // Whole input as one block, then in blocks of the chosen size. Each block
+    // is copied into a heap buffer of exactly its size, so that a read past
+    // it is caught.
     for (int pass = 0; pass < 2; ++pass) {
         const std::size_t step = pass == 0 ? (text.empty() ? 1 : text.size()) : block;
         std::vector<std::string> words;
@@ -38,14 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             words.push_back(std::string(word, length));
             return true;
         };
-        PX482::detail::WordSplitter splitter;
-        std::vector<char> buffer;
+        PX482::detail::WordSplitter splitter(kernel);
         for (std::size_t at = 0; at < text.size(); at += step) {
             const std::size_t n = text.size() - at < step ? text.size() - at : step;
-            buffer.assign(text.begin() + static_cast<std::ptrdiff_t>(at),
-                          text.begin() + static_cast<std::ptrdiff_t>(at + n));
-            buffer.push_back('\0'); // the scratch byte after the block
-            if (!splitter.Feed(buffer.data(), n, visit))
+            std::unique_ptr<char[]> buffer(new char[n]);
+            std::memcpy(buffer.get(), text.data() + at, n);
+            if (!splitter.Feed(buffer.get(), n, visit))
                 std::abort();
         }
         if (!splitter.Finish(visit))
@@ -56,16 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Stopping after the k-th word hands over exactly the first k words.
     if (!expected.empty()) {
-        const std::size_t stop_after = 1 + data[0] % expected.size();
+        const std::size_t stop_after = 1 + stop_choice % expected.size();
         std::vector<std::string> words;
         auto visit = [&](const char* word, std::size_t length) {
             words.push_back(std::string(word, length));
             return words.size() < stop_after;
         };
-        PX482::detail::WordSplitter splitter;
-        std::vector<char> buffer(text.begin(), text.end());
-        buffer.push_back('\0');
-        const bool finished = splitter.Feed(buffer.data(), text.size(), visit) &&
+        PX482::detail::WordSplitter splitter(kernel);
+        std::unique_ptr<char[]> buffer(new char[text.size()]);
+        std::memcpy(buffer.get(), text.data(), text.size());
+        const bool finished = splitter.Feed(buffer.get(), text.size(), visit) &&
                               splitter.Finish(visit);
         if (finished) // the visitor said stop, so the scan must report it
             std::abort();
@@ -73,5 +86,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             !std::equal(words.begin(), words.end(), expected.begin()))
             std::abort();
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::size_t block = (data[0] & 0x80) ? 65 + (data[0] & 0x7F) : 1 + data[0] % 64;
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    std::vector<std::string> expected;
+    {
+        std::istringstream in(text);
+        std::string word;
+        while (in >> word)
+            expected.push_back(word);
+    }
+
+    static const std::vector<ScanKernel> kernels = PX482::detail::AvailableKernels();
+    for (ScanKernel kernel : kernels)
+        CheckKernel(kernel, text, block, expected, data[0]);
     return 0;
 }

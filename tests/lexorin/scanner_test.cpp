@@ -1,13 +1,18 @@
 // The block scanner must give exactly the words of `stream >> word`. These
 // tests compare the two on random bytes, on the real file path and on the
 // in-memory splitter, with block sizes small enough that words cross every
-// kind of block edge.
+// kind of block edge. Every scan kernel that this build has and this machine
+// runs (the portable one always) is checked on its own: its white-space masks
+// against a byte-by-byte reference, and its words against a plain splitter.
 #include <WordScanner.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <locale>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,8 +22,11 @@
 
 #include "TempDir.h"
 
+using PX482::detail::AvailableKernels;
 using PX482::detail::DictionaryReader;
 using PX482::detail::IsWhiteSpace;
+using PX482::detail::KernelName;
+using PX482::detail::ScanKernel;
 using PX482::detail::WordSplitter;
 using Words = std::vector<std::string>;
 
@@ -39,10 +47,11 @@ Words StreamWordsOfFile(const std::string& path)
     return StreamWords(in);
 }
 
-Words ReaderWords(const std::string& path, std::size_t block)
+Words ReaderWords(const std::string& path, std::size_t block,
+                  ScanKernel kernel = PX482::detail::BestKernel())
 {
     Words words;
-    DictionaryReader reader(block);
+    DictionaryReader reader(block, kernel);
     EXPECT_TRUE(reader.Open(path));
     reader.ForEachWord([&](const char* text, std::size_t size) {
         words.push_back(std::string(text, size));
@@ -51,28 +60,64 @@ Words ReaderWords(const std::string& path, std::size_t block)
     return words;
 }
 
-// Splits `bytes` handed over in random-sized blocks.
-Words SplitterWords(const std::string& bytes, std::mt19937& random, std::size_t max_block)
+// The plain reference: one byte at a time, no vectors, no blocks.
+Words ReferenceWords(const std::string& bytes)
+{
+    Words words;
+    std::string word;
+    for (char c : bytes) {
+        if (!IsWhiteSpace(static_cast<unsigned char>(c))) {
+            word.push_back(c);
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    if (!word.empty())
+        words.push_back(word);
+    return words;
+}
+
+// The reference white-space mask of the 64 bytes at p.
+std::uint64_t ReferenceMask(const unsigned char* p)
+{
+    std::uint64_t mask = 0;
+    for (unsigned i = 0; i < 64; ++i)
+        if (IsWhiteSpace(p[i]))
+            mask |= std::uint64_t(1) << i;
+    return mask;
+}
+
+// Splits `bytes` handed over in blocks whose sizes `next_size` picks. Each
+// block is copied into a buffer of exactly its size, so that a kernel that
+// reads past the block shows up under AddressSanitizer.
+template <class NextSize>
+Words SplitterWordsIn(const std::string& bytes, ScanKernel kernel, NextSize next_size)
 {
     Words words;
     auto visit = [&](const char* text, std::size_t size) {
+        EXPECT_NE(size, 0u);
         words.push_back(std::string(text, size));
         return true;
     };
-    WordSplitter splitter;
+    WordSplitter splitter(kernel);
     std::size_t at = 0;
-    std::vector<char> block;
     while (at < bytes.size()) {
-        const std::size_t size = std::min<std::size_t>(
-            bytes.size() - at, 1 + random() % max_block);
-        block.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                     bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
-        block.push_back('x'); // the scratch byte the splitter may overwrite
-        EXPECT_TRUE(splitter.Feed(block.data(), size, visit));
+        const std::size_t size = std::min<std::size_t>(bytes.size() - at, next_size());
+        std::unique_ptr<char[]> block(new char[size]);
+        std::memcpy(block.get(), bytes.data() + at, size);
+        EXPECT_TRUE(splitter.Feed(block.get(), size, visit));
         at += size;
     }
     EXPECT_TRUE(splitter.Finish(visit));
     return words;
+}
+
+// Splits `bytes` handed over in random-sized blocks.
+Words SplitterWords(const std::string& bytes, std::mt19937& random, std::size_t max_block,
+                    ScanKernel kernel = PX482::detail::BestKernel())
+{
+    return SplitterWordsIn(bytes, kernel, [&] { return 1 + random() % max_block; });
 }
 
 // Random bytes of every value, with white space common enough to give short
@@ -123,12 +168,15 @@ TEST(WordScanner, FileReaderMatchesStreamExtraction)
         const std::size_t size = round == 0 ? 0 : 1 + random() % (round < 6 ? 2000 : 300000);
         const std::string path = dir.Write("r" + std::to_string(round), RandomBytes(random, size));
         const Words expected = StreamWordsOfFile(path);
-        for (std::size_t block : blocks) {
-            if (block < 64 && size > 5000)
-                continue; // one read per byte or two: slow, and small files cover it
-            SCOPED_TRACE("round " + std::to_string(round) + ", size " + std::to_string(size) +
-                         ", block " + std::to_string(block));
-            EXPECT_EQ(ReaderWords(path, block), expected);
+        for (ScanKernel kernel : AvailableKernels()) {
+            for (std::size_t block : blocks) {
+                if (block < 64 && size > 5000)
+                    continue; // one read per byte or two: slow, and small files cover it
+                SCOPED_TRACE(std::string(KernelName(kernel)) + ", round " +
+                             std::to_string(round) + ", size " + std::to_string(size) +
+                             ", block " + std::to_string(block));
+                EXPECT_EQ(ReaderWords(path, block, kernel), expected);
+            }
         }
     }
 }
@@ -136,7 +184,6 @@ TEST(WordScanner, FileReaderMatchesStreamExtraction)
 TEST(WordScanner, WordsAtAndAcrossBlockEdges)
 {
     TempDir dir;
-    const std::size_t block = 8;
     // Words ending exactly at an edge, starting exactly at one, white space
     // at an edge, a word spanning several blocks, and no final white space.
     const std::string cases[] = {
@@ -149,12 +196,22 @@ TEST(WordScanner, WordsAtAndAcrossBlockEdges)
         "a       \n",
         std::string(100, 'w') + "\r\n" + std::string(17, 'v'),
         "1234567\n12345678\n123456789\n",
+        // The same around the 64-byte chunks of the vector kernels.
+        std::string(63, 'a') + " " + std::string(64, 'b') + "\t" + std::string(65, 'c'),
+        std::string(64, ' ') + std::string(64, 'x') + std::string(64, '\n'),
+        std::string(127, 'y') + "\f" + std::string(128, '\v') + "z",
     };
-    int n = 0;
-    for (const std::string& content : cases) {
-        SCOPED_TRACE("case #" + std::to_string(n));
-        const std::string path = dir.Write("e" + std::to_string(n++), content);
-        EXPECT_EQ(ReaderWords(path, block), StreamWordsOfFile(path));
+    for (ScanKernel kernel : AvailableKernels()) {
+        int n = 0;
+        for (const std::string& content : cases) {
+            for (std::size_t block : {std::size_t(8), std::size_t(64), std::size_t(65)}) {
+                SCOPED_TRACE(std::string(KernelName(kernel)) + ", case #" + std::to_string(n) +
+                             ", block " + std::to_string(block));
+                const std::string path = dir.Write("e" + std::to_string(n), content);
+                EXPECT_EQ(ReaderWords(path, block, kernel), StreamWordsOfFile(path));
+            }
+            ++n;
+        }
     }
 }
 
@@ -167,12 +224,16 @@ TEST(WordScanner, VeryLongWordsAcrossTheDefaultBlock)
     bytes += std::string(DictionaryReader::kDefaultBlock - bytes.size() % DictionaryReader::kDefaultBlock, 'E');
     bytes += " after";
     const std::string path = dir.Write("long", bytes);
-    const Words words = ReaderWords(path, DictionaryReader::kDefaultBlock);
-    ASSERT_EQ(words.size(), 4u);
-    EXPECT_EQ(words[0], "first");
-    EXPECT_EQ(words[1].size(), 3 * DictionaryReader::kDefaultBlock + 11);
-    EXPECT_EQ(words[3], "after");
-    EXPECT_EQ(words, StreamWordsOfFile(path));
+    const Words expected = StreamWordsOfFile(path);
+    for (ScanKernel kernel : AvailableKernels()) {
+        SCOPED_TRACE(KernelName(kernel));
+        const Words words = ReaderWords(path, DictionaryReader::kDefaultBlock, kernel);
+        ASSERT_EQ(words.size(), 4u);
+        EXPECT_EQ(words[0], "first");
+        EXPECT_EQ(words[1].size(), 3 * DictionaryReader::kDefaultBlock + 11);
+        EXPECT_EQ(words[3], "after");
+        EXPECT_EQ(words, expected);
+    }
 }
 
 TEST(WordScanner, SplitterMatchesStreamExtractionInMemory)
@@ -182,8 +243,10 @@ TEST(WordScanner, SplitterMatchesStreamExtractionInMemory)
         const std::string bytes = RandomBytes(random, random() % 3000);
         std::istringstream in(bytes);
         const Words expected = StreamWords(in);
-        SCOPED_TRACE("round " + std::to_string(round));
-        EXPECT_EQ(SplitterWords(bytes, random, 1 + round % 40), expected);
+        for (ScanKernel kernel : AvailableKernels()) {
+            SCOPED_TRACE(std::string(KernelName(kernel)) + ", round " + std::to_string(round));
+            EXPECT_EQ(SplitterWords(bytes, random, 1 + round % 150, kernel), expected);
+        }
     }
 }
 
@@ -191,16 +254,197 @@ TEST(WordScanner, VisitorCanStopTheScan)
 {
     TempDir dir;
     const std::string path = dir.Write("s", "one two three four five");
-    for (std::size_t block : {std::size_t(1), std::size_t(4), std::size_t(1024)}) {
-        SCOPED_TRACE("block " + std::to_string(block));
-        Words words;
-        DictionaryReader reader(block);
-        ASSERT_TRUE(reader.Open(path));
-        reader.ForEachWord([&](const char* text, std::size_t size) {
-            words.push_back(std::string(text, size));
-            return words.size() < 3;
-        });
-        EXPECT_EQ(words, (Words{"one", "two", "three"}));
+    for (ScanKernel kernel : AvailableKernels()) {
+        for (std::size_t block : {std::size_t(1), std::size_t(4), std::size_t(1024)}) {
+            SCOPED_TRACE(std::string(KernelName(kernel)) + ", block " + std::to_string(block));
+            Words words;
+            DictionaryReader reader(block, kernel);
+            ASSERT_TRUE(reader.Open(path));
+            reader.ForEachWord([&](const char* text, std::size_t size) {
+                words.push_back(std::string(text, size));
+                return words.size() < 3;
+            });
+            EXPECT_EQ(words, (Words{"one", "two", "three"}));
+        }
+    }
+}
+
+namespace {
+
+// A visitor with its own state, as the queries' steps are: the scanner runs
+// a copy of it and must hand the copy's final state back, also when the
+// visitor stops the scan itself.
+struct CountingStep {
+    std::size_t words;
+    std::size_t bytes;
+    std::size_t stop_after; // 0: never stop
+
+    bool operator()(const char*, std::size_t size)
+    {
+        ++words;
+        bytes += size;
+        return stop_after == 0 || words < stop_after;
+    }
+};
+
+} // namespace
+
+TEST(WordScanner, VisitorStateComesBack)
+{
+    TempDir dir;
+    // 300 words of 1 to 9 bytes: a few 64-byte chunks, and a block edge or
+    // two inside words with the small blocks.
+    std::string content;
+    for (int i = 0; i < 300; ++i) {
+        content += std::string(1 + i % 9, static_cast<char>('a' + i % 26));
+        content += (i % 7 == 0) ? "\r\n" : " ";
+    }
+    const std::string path = dir.Write("c", content);
+    for (ScanKernel kernel : AvailableKernels()) {
+        for (std::size_t block : {std::size_t(7), std::size_t(64), std::size_t(100000)}) {
+            for (std::size_t stop_after : {std::size_t(0), std::size_t(1), std::size_t(77),
+                                           std::size_t(300)}) {
+                SCOPED_TRACE(std::string(KernelName(kernel)) + ", block " +
+                             std::to_string(block) + ", stop after " +
+                             std::to_string(stop_after));
+                DictionaryReader reader(block, kernel);
+                ASSERT_TRUE(reader.Open(path));
+                CountingStep step = {0, 0, stop_after};
+                reader.ForEachWord(step);
+                const std::size_t expected_words = stop_after == 0 ? 300 : stop_after;
+                std::size_t expected_bytes = 0;
+                for (std::size_t i = 0; i < expected_words; ++i)
+                    expected_bytes += 1 + i % 9;
+                EXPECT_EQ(step.words, expected_words);
+                EXPECT_EQ(step.bytes, expected_bytes);
+            }
+        }
+    }
+}
+
+TEST(WordScanner, KernelsListPortableFirstAndUseTheBest)
+{
+    const std::vector<ScanKernel> kernels = AvailableKernels();
+    ASSERT_FALSE(kernels.empty());
+    EXPECT_EQ(kernels.front(), ScanKernel::kPortable);
+    EXPECT_NE(std::find(kernels.begin(), kernels.end(), PX482::detail::BestKernel()),
+              kernels.end());
+#ifdef TEXTKIT_PORTABLE
+    // The portable build has no vector kernel at all.
+    EXPECT_EQ(kernels.size(), 1u);
+#elif defined(__x86_64__)
+    // SSE2 is part of x86-64, so every x86-64 build runs it.
+    EXPECT_NE(std::find(kernels.begin(), kernels.end(), ScanKernel::kSse2), kernels.end());
+#endif
+}
+
+// Every kernel's mask against the byte-by-byte test: each byte value alone
+// in a chunk of it, at every position among other bytes, and random chunks
+// at every alignment. The chunks sit at the very end of a heap block of
+// their size, so a kernel that reads one byte too many trips AddressSanitizer.
+TEST(WordScanner, KernelMasksMatchTheReference)
+{
+    std::mt19937 random(7);
+    std::unique_ptr<unsigned char[]> chunk(new unsigned char[64]);
+    for (ScanKernel kernel : AvailableKernels()) {
+        SCOPED_TRACE(KernelName(kernel));
+        for (int b = 0; b < 256; ++b) {
+            std::memset(chunk.get(), b, 64);
+            ASSERT_EQ(PX482::detail::WhiteSpaceMask(kernel, chunk.get()),
+                      ReferenceMask(chunk.get()))
+                << "all bytes " << b;
+            for (unsigned at = 0; at < 64; ++at) {
+                for (unsigned i = 0; i < 64; ++i)
+                    chunk[i] = static_cast<unsigned char>(random());
+                chunk[at] = static_cast<unsigned char>(b);
+                ASSERT_EQ(PX482::detail::WhiteSpaceMask(kernel, chunk.get()),
+                          ReferenceMask(chunk.get()))
+                    << "byte " << b << " at " << at;
+            }
+        }
+        const std::size_t size = 64 + 63;
+        std::unique_ptr<unsigned char[]> buffer(new unsigned char[size]);
+        for (int round = 0; round < 2000; ++round) {
+            for (std::size_t i = 0; i < size; ++i) {
+                // Half the bytes from the white-space set and its neighbours.
+                static const unsigned char kNear[] = {0, 8, 9, 10, 11, 12, 13, 14, 31, 32, 33,
+                                                      0x80, 0x89, 0x8D, 0xA0, 0xFF};
+                buffer[i] = (random() & 1) ? kNear[random() % sizeof kNear]
+                                           : static_cast<unsigned char>(random());
+            }
+            for (std::size_t offset = 0; offset + 64 <= size; ++offset)
+                ASSERT_EQ(PX482::detail::WhiteSpaceMask(kernel, buffer.get() + offset),
+                          ReferenceMask(buffer.get() + offset))
+                    << "round " << round << ", offset " << offset;
+        }
+    }
+}
+
+// Every kernel against the plain splitter, on inputs of every length up to
+// a few 64-byte chunks, cut into blocks whose sizes sit around the vector
+// widths (16, 32, 64) and around the chunk edges, and into random blocks.
+TEST(WordScanner, KernelsSplitLikeThePlainReference)
+{
+    std::mt19937 random(2024);
+    const std::size_t fixed[] = {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 1000};
+    for (std::size_t length = 0; length <= 320; ++length) {
+        // Three flavours: white space common, rare, and every byte alike.
+        for (int flavour = 0; flavour < 3; ++flavour) {
+            std::string bytes;
+            for (std::size_t i = 0; i < length; ++i) {
+                const unsigned pick = random() % 100;
+                if (flavour == 0 && pick < 30)
+                    bytes.push_back(" \t\n\v\f\r"[random() % 6]);
+                else if (flavour == 1 && pick < 3)
+                    bytes.push_back(" \r\n"[random() % 3]);
+                else if (flavour == 1 && pick < 6)
+                    bytes.push_back('\0');
+                else
+                    bytes.push_back(static_cast<char>(random()));
+            }
+            const Words expected = ReferenceWords(bytes);
+            for (ScanKernel kernel : AvailableKernels()) {
+                for (std::size_t block : fixed) {
+                    SCOPED_TRACE(std::string(KernelName(kernel)) + ", length " +
+                                 std::to_string(length) + ", flavour " +
+                                 std::to_string(flavour) + ", block " + std::to_string(block));
+                    ASSERT_EQ(SplitterWordsIn(bytes, kernel, [&] { return block; }), expected);
+                }
+                SCOPED_TRACE(std::string(KernelName(kernel)) + ", length " +
+                             std::to_string(length) + ", random blocks");
+                ASSERT_EQ(SplitterWords(bytes, random, 1 + length, kernel), expected);
+            }
+        }
+    }
+}
+
+// Words of thousands of bytes, control bytes and bytes from 0x80 up inside
+// them, crossing many chunks and blocks.
+TEST(WordScanner, KernelsSplitVeryLongWords)
+{
+    std::mt19937 random(5);
+    for (int round = 0; round < 20; ++round) {
+        std::string bytes;
+        for (int w = 0; w < 6; ++w) {
+            const std::size_t size = 1 + random() % 5000;
+            for (std::size_t i = 0; i < size; ++i) {
+                char c = static_cast<char>(random());
+                if (IsWhiteSpace(static_cast<unsigned char>(c)))
+                    c = '\0';
+                bytes.push_back(c);
+            }
+            bytes.append(1 + random() % 3, " \r\n"[random() % 3]);
+        }
+        if (round % 2)
+            bytes.pop_back(); // sometimes no white space after the last word
+        const Words expected = ReferenceWords(bytes);
+        for (ScanKernel kernel : AvailableKernels()) {
+            for (std::size_t block : {std::size_t(64), std::size_t(100), std::size_t(4096)}) {
+                SCOPED_TRACE(std::string(KernelName(kernel)) + ", round " +
+                             std::to_string(round) + ", block " + std::to_string(block));
+                ASSERT_EQ(SplitterWordsIn(bytes, kernel, [&] { return block; }), expected);
+            }
+        }
     }
 }
 
