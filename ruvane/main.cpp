@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <getopt.h>
+#include <unistd.h>
 
 namespace {
 
@@ -159,8 +160,10 @@ int parse_commandline(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+	// Reports go out in large blocks, except to a terminal, where each
+	// shows as soon as its line is complete.
 	static char outbuf[1 << 16];
-	setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+	setvbuf(stdout, outbuf, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, sizeof outbuf);
 
 	gNumFiles = parse_commandline(argc, argv);
 	if (gNumFiles == 0) {

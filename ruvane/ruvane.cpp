@@ -5,10 +5,19 @@
 // it is; a NUL byte ends the line's text early, for counting, measuring and
 // printing alike.  Lines are numbered from 1.
 //
-// Reading goes through one buffer that lives for the whole run and only grows
-// when a single line does not fit in it.  Whole lines are handled straight
-// from the buffer; the tail of a line that a read cut in two moves to the
-// front and waits for the next read.
+// Every input is opened once and, as a rule, read once for both checks, so a
+// pipe, a FIFO or a terminal gives exactly what a regular file with the same
+// bytes gives.  All tab output comes before any long-line output; when the
+// long-line reports of a one-pass read are printed per line, they are held
+// back until the tab summary is out.  A regular file read with per-line
+// reports is simply read twice, from the same descriptor.
+//
+// Reading goes through one buffer that lives for the whole run.  Whole lines
+// are handled straight from the buffer; the tail of a line that a read cut in
+// two moves to the front and waits for the next read.  A line that fills the
+// whole buffer is counted piece by piece, and its text, when a report needs
+// it, is read again from the file; only an input that cannot be read twice
+// makes the buffer grow to hold such a line whole.
 #include "ruvane.h"
 
 #include "termcolors.h"
@@ -37,22 +46,31 @@ const char *gName;    // the file being checked, for its header
 char *gBuf;           // the read buffer; one spare byte past gCap
 size_t gCap;
 
+// The input being checked.
+struct Input {
+	int fd;
+	bool seekable;    // a regular file: any range of it can be read again
+	off_t base;       // where reading started
+};
+
 // What one pass over a file looks for, and what it found.
 struct Pass {
 	bool tabs;
 	uint64_t limit;          // 0: no long-line check
 	bool verbose;
+	bool hold;               // long-line reports wait for the tab summary
 	uint64_t lineno;         // lines seen so far
 	uint64_t tab_total;
 	uint64_t long_count;
 	uint64_t longest;
 	uint64_t longest_line;
-	// A line that outgrew the buffer while no per-line output wanted its
-	// text: what has been read of it so far.
+	// A line that outgrew the buffer: what has been read of it so far,
+	// and where it starts in the input.
 	bool piece;
 	bool piece_nul;          // its text already ended at a NUL byte
 	uint64_t piece_len;
 	uint64_t piece_tabs;
+	uint64_t piece_start;
 };
 
 Pass new_pass(bool tabs, int limit, bool verbose)
@@ -106,6 +124,230 @@ void outnum(uint64_t v, int width)
 	outbytes(p, static_cast<size_t>(end - p));
 }
 
+// The per-line reports come in three steps, so that the line's text between
+// the bars can come from the buffer, from the file or from the held reports.
+void tab_report_head(uint64_t line, uint64_t tabs)
+{
+	begin_report(VTABS);
+	outbytes("#", 1);
+	outnum(line, 3);
+	outbytes(": (tabs:", 8);
+	outnum(tabs, 2);
+	outbytes(") |", 3);
+}
+
+void len_report_head(uint64_t line, uint64_t len)
+{
+	begin_report(VLINES);
+	outbytes("#", 1);
+	outnum(line, 3);
+	outbytes(": (", 3);
+	outnum(len, 3);
+	outbytes(") |", 3);
+}
+
+void report_tail()
+{
+	outbytes("|", 1);
+	end_report();
+}
+
+// Reads n bytes at off, retrying short reads.  Returns 0, or -1 when the
+// read fails or the file has become shorter.
+int pread_all(int fd, char *dst, size_t n, uint64_t off)
+{
+	while (n > 0) {
+		ssize_t got = pread(fd, dst, n, static_cast<off_t>(off));
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got <= 0)
+			return -1;
+		dst += got;
+		off += static_cast<uint64_t>(got);
+		n -= static_cast<size_t>(got);
+	}
+	return 0;
+}
+
+// Copies n bytes at off in a file to standard output, a block at a time.
+int copy_out(int fd, uint64_t off, uint64_t n)
+{
+	static char chunk[1 << 16];
+
+	while (n > 0) {
+		size_t k = n < sizeof chunk ? static_cast<size_t>(n) : sizeof chunk;
+		if (pread_all(fd, chunk, k, off) != 0)
+			return -1;
+		outbytes(chunk, k);
+		off += k;
+		n -= k;
+	}
+	return 0;
+}
+
+// The long-line reports of a one-pass read with per-line output, held until
+// the tab summary is out.  Each is a record of the line number and the length
+// (eight bytes each) followed by the text.  Records gather in memory; past
+// kHeldMemory they move to a temporary file, so that an endless stream of
+// long lines needs no endless memory.  When no temporary file can be had,
+// they stay in memory.  The held stream is the file's first gSpilled bytes
+// followed by the gHeldLen bytes in memory.
+const size_t kHeldMemory = size_t(8) << 20;
+char *gHeld;
+size_t gHeldLen;
+size_t gHeldCap;
+FILE *gSpill;
+uint64_t gSpilled;
+bool gNoSpill;           // the temporary file failed once; memory only
+
+[[noreturn]] void out_of_memory()
+{
+	outstr("Failed to malloc a line buffer.\n");
+	exit(5);
+}
+
+// Moves the held bytes from memory to the temporary file.  A write that
+// fails leaves the file as it was and the bytes in memory.
+void spill()
+{
+	if (gSpill == nullptr) {
+		gSpill = tmpfile();
+		if (gSpill == nullptr) {
+			gNoSpill = true;
+			return;
+		}
+	}
+	int fd = fileno(gSpill);
+	const char *p = gHeld;
+	size_t n = gHeldLen;
+	uint64_t off = gSpilled;
+	while (n > 0) {
+		ssize_t put = pwrite(fd, p, n, static_cast<off_t>(off));
+		if (put < 0 && errno == EINTR)
+			continue;
+		if (put <= 0) {
+			if (ftruncate(fd, static_cast<off_t>(gSpilled)) != 0) {
+				// The file's tail is unknown now; it is read only up to
+				// gSpilled, so that is harmless.
+			}
+			gNoSpill = true;
+			return;
+		}
+		p += put;
+		n -= static_cast<size_t>(put);
+		off += static_cast<uint64_t>(put);
+	}
+	gSpilled = off;
+	gHeldLen = 0;
+}
+
+void hold_bytes(const char *p, size_t n)
+{
+	while (n > 0) {
+		if (gHeldLen == gHeldCap) {
+			if (gHeldLen >= kHeldMemory && !gNoSpill)
+				spill();
+			if (gHeldLen == gHeldCap) {
+				size_t cap = gHeldCap == 0 ? size_t(1) << 16 : gHeldCap * 2;
+				char *b = static_cast<char *>(realloc(gHeld, cap));
+				if (b == nullptr || cap < gHeldCap)
+					out_of_memory();
+				gHeld = b;
+				gHeldCap = cap;
+			}
+		}
+		size_t k = gHeldCap - gHeldLen < n ? gHeldCap - gHeldLen : n;
+		memcpy(gHeld + gHeldLen, p, k);
+		gHeldLen += k;
+		p += k;
+		n -= k;
+	}
+}
+
+void hold(uint64_t line, uint64_t len, const char *text)
+{
+	char head[16];
+	memcpy(head, &line, 8);
+	memcpy(head + 8, &len, 8);
+	hold_bytes(head, sizeof head);
+	hold_bytes(text, static_cast<size_t>(len));
+}
+
+// Hands n bytes of the held stream from position *at to dst, or to standard
+// output when dst is null.  The file part is read through a window of its
+// own, a large block at a time.
+int take(uint64_t *at, char *dst, uint64_t n)
+{
+	static char window[1 << 16];
+	static uint64_t win_off, win_len;
+
+	if (*at == 0)
+		win_off = win_len = 0;
+	while (n > 0) {
+		const char *src;
+		uint64_t k;
+		if (*at < gSpilled) {
+			if (*at < win_off || *at >= win_off + win_len) {
+				uint64_t want = gSpilled - *at < sizeof window ? gSpilled - *at : sizeof window;
+				if (pread_all(fileno(gSpill), window, static_cast<size_t>(want), *at) != 0)
+					return -1;
+				win_off = *at;
+				win_len = want;
+			}
+			src = window + (*at - win_off);
+			k = win_off + win_len - *at;
+		} else {
+			src = gHeld + (*at - gSpilled);
+			k = gSpilled + gHeldLen - *at;
+		}
+		if (k > n)
+			k = n;
+		if (dst != nullptr) {
+			memcpy(dst, src, static_cast<size_t>(k));
+			dst += k;
+		} else {
+			outbytes(src, static_cast<size_t>(k));
+		}
+		*at += k;
+		n -= k;
+	}
+	return 0;
+}
+
+void forget_held()
+{
+	gHeldLen = 0;
+	gSpilled = 0;
+	if (gSpill != nullptr) {
+		fclose(gSpill);
+		gSpill = nullptr;
+	}
+}
+
+// Prints the held reports in their order and forgets them.
+int replay()
+{
+	uint64_t at = 0;
+	uint64_t total = gSpilled + gHeldLen;
+	int r = 0;
+
+	while (r == 0 && at < total) {
+		char head[16];
+		uint64_t line, len;
+		r = take(&at, head, sizeof head);
+		if (r != 0)
+			break;
+		memcpy(&line, head, 8);
+		memcpy(&len, head + 8, 8);
+		len_report_head(line, len);
+		r = take(&at, nullptr, len);
+		if (r == 0)
+			report_tail();
+	}
+	forget_held();
+	return r;
+}
+
 // Counts the bytes equal to c.  The inner loop works on small counters that
 // cannot overflow in 255 rounds, which lets the compiler use vector compares.
 uint64_t count_byte(const char *p, size_t n, char c)
@@ -137,15 +379,6 @@ void long_line(Pass &ps, uint64_t len, uint64_t line)
 	ps.long_count++;
 }
 
-// Counts one finished line that is not printed.
-void count_line(Pass &ps, uint64_t len, uint64_t tabs)
-{
-	ps.lineno++;
-	ps.tab_total += tabs;
-	if (ps.limit != 0 && len > ps.limit)
-		long_line(ps, len, ps.lineno);
-}
-
 // Adds [p, p + n), a part of one line, to the piece being gathered.
 void add_piece(Pass &ps, const char *p, size_t n)
 {
@@ -160,11 +393,37 @@ void add_piece(Pass &ps, const char *p, size_t n)
 	ps.piece_nul = nul != nullptr;
 }
 
-void end_piece(Pass &ps)
+// The line gathered piece by piece is complete.  Its reports read its text
+// again from the file, which only a seekable input gets this way with
+// per-line output on.
+int end_piece(const Input &in, Pass &ps)
 {
-	count_line(ps, ps.piece_len, ps.piece_tabs);
+	uint64_t line = ++ps.lineno;
+	uint64_t len = ps.piece_len;
+	uint64_t start = static_cast<uint64_t>(in.base) + ps.piece_start;
+
 	ps.piece = ps.piece_nul = false;
-	ps.piece_len = ps.piece_tabs = 0;
+	ps.piece_len = 0;
+	if (ps.tabs) {
+		ps.tab_total += ps.piece_tabs;
+		if (ps.verbose && ps.piece_tabs != 0) {
+			tab_report_head(line, ps.piece_tabs);
+			if (copy_out(in.fd, start, len) != 0)
+				return -1;
+			report_tail();
+		}
+		ps.piece_tabs = 0;
+	}
+	if (ps.limit != 0 && len > ps.limit) {
+		long_line(ps, len, line);
+		if (ps.verbose) {
+			len_report_head(line, len);
+			if (copy_out(in.fd, start, len) != 0)
+				return -1;
+			report_tail();
+		}
+	}
+	return 0;
 }
 
 // One line in the general way: [s, e) without its line feed, and *e is ours
@@ -178,30 +437,20 @@ void do_line(Pass &ps, char *s, char *e)
 	if (ps.tabs) {
 		uint64_t k = count_byte(s, len, '\t');
 		if (k != 0 && ps.verbose) {
-			begin_report(VTABS);
-			outbytes("#", 1);
-			outnum(line, 3);
-			outbytes(": (tabs:", 8);
-			outnum(k, 2);
-			outbytes(") |", 3);
+			tab_report_head(line, k);
 			outbytes(s, len);
-			outbytes("|", 1);
-			end_report();
+			report_tail();
 		}
 		ps.tab_total += k;
 	}
 	if (ps.limit != 0 && len > ps.limit) {
 		long_line(ps, len, line);
-		if (ps.verbose) {
-			begin_report(VLINES);
-			outbytes("#", 1);
-			outnum(line, 3);
-			outbytes(": (", 3);
-			outnum(len, 3);
-			outbytes(") |", 3);
+		if (ps.hold) {
+			hold(line, len, s);
+		} else if (ps.verbose) {
+			len_report_head(line, len);
 			outbytes(s, len);
-			outbytes("|", 1);
-			end_report();
+			report_tail();
 		}
 	}
 }
@@ -258,10 +507,8 @@ void grow()
 {
 	size_t cap = gCap == 0 ? size_t(1) << 20 : gCap * 2;
 	char *b = static_cast<char *>(realloc(gBuf, cap + 1));
-	if (b == nullptr || cap < gCap) {
-		outstr("Failed to malloc a line buffer.\n");
-		exit(5);
-	}
+	if (b == nullptr || cap < gCap)
+		out_of_memory();
 	gBuf = b;
 	gCap = cap;
 }
@@ -274,24 +521,29 @@ const char *last_lf(const char *from, const char *to)
 	return nullptr;
 }
 
-// Reads the open file to its end and hands every line to the pass.
+// Reads the input to its end and hands every line to the pass.
 // Returns 0, or -1 when a read fails.
-int scan(int fd, Pass &ps)
+int scan(const Input &in, Pass &ps)
 {
-	size_t len = 0;    // bytes held, none of them a line feed
+	size_t len = 0;       // bytes held, none of them a line feed
+	uint64_t front = 0;   // where gBuf[0] stands in the input
 
 	for (;;) {
 		if (len == gCap) {
-			// One line fills the buffer.  Its text is needed only for
-			// per-line output; otherwise its counts are enough.
-			if (ps.verbose || gCap == 0) {
+			// One line fills the buffer.  Its counts are enough, and its
+			// text can be read again when a report needs it, except from
+			// an input that can be read only once.
+			if (gCap == 0 || (ps.verbose && !in.seekable)) {
 				grow();
 			} else {
+				if (!ps.piece)
+					ps.piece_start = front;
 				add_piece(ps, gBuf, len);
+				front += len;
 				len = 0;
 			}
 		}
-		ssize_t got = read(fd, gBuf + len, gCap - len);
+		ssize_t got = read(in.fd, gBuf + len, gCap - len);
 		if (got < 0) {
 			if (errno == EINTR)
 				continue;
@@ -308,19 +560,21 @@ int scan(int fd, Pass &ps)
 		if (ps.piece) {
 			char *e = static_cast<char *>(memchr(p, '\n', whole));
 			add_piece(ps, p, static_cast<size_t>(e - p));
-			end_piece(ps);
+			if (end_piece(in, ps) != 0)
+				return -1;
 			p = e + 1;
 		}
 		do_block(ps, p, static_cast<size_t>(gBuf + whole - p));
 		len -= whole;
 		memmove(gBuf, gBuf + whole, len);
+		front += whole;
 	}
 	if (ps.piece) {
 		add_piece(ps, gBuf, len);
-		end_piece(ps);
-	} else if (len != 0) {
-		do_line(ps, gBuf, gBuf + len);
+		return end_piece(in, ps);
 	}
+	if (len != 0)
+		do_line(ps, gBuf, gBuf + len);
 	return 0;
 }
 
@@ -359,43 +613,65 @@ void lines_summary(const Pass &ps)
 	len_errs = 2;
 }
 
-// Opens and scans the file once for what ps asks, then writes the summaries.
-// A file that cannot be opened or read gets the same message, uncoloured and
-// without header, and no summary.
-int check(const char *name, Pass ps)
+// Runs the checks over one opened input and writes their summaries.
+int run_checks(const Input &in, bool tabs, int limit, bool verbose)
+{
+	if (tabs && limit > 0 && verbose && in.seekable) {
+		Pass t = new_pass(true, 0, true);
+		if (scan(in, t) != 0)
+			return -1;
+		tabs_summary(t);
+		if (lseek(in.fd, in.base, SEEK_SET) != in.base)
+			return -1;
+		Pass l = new_pass(false, limit, true);
+		if (scan(in, l) != 0)
+			return -1;
+		lines_summary(l);
+		return 0;
+	}
+	Pass ps = new_pass(tabs, limit, verbose);
+	ps.hold = tabs && limit > 0 && verbose;
+	if (scan(in, ps) != 0) {
+		// The held reports go with the summaries.
+		forget_held();
+		return -1;
+	}
+	tabs_summary(ps);
+	if (replay() != 0)
+		return -1;
+	lines_summary(ps);
+	return 0;
+}
+
+// Opens the file once and checks it.  A file that cannot be opened or read
+// gets the same message, uncoloured and without header, and no summary
+// after the failure.
+int check(const char *name, bool tabs, int limit, bool verbose)
 {
 	int fd;
 	do
 		fd = open(name, O_RDONLY);
 	while (fd < 0 && errno == EINTR);
-	int r = fd < 0 ? -1 : scan(fd, ps);
-	if (fd >= 0)
+	int r = -1;
+	if (fd >= 0) {
+		struct stat st;
+		Input in = {fd, false, 0};
+		if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+			in.base = lseek(fd, 0, SEEK_CUR);
+			in.seekable = in.base >= 0;
+			if (!in.seekable)
+				in.base = 0;
+		}
+		r = run_checks(in, tabs, limit, verbose);
 		close(fd);
+	}
 	if (r != 0) {
 		outstr("Can't open ");
 		outstr(name);
 		outstr(" for read.\n");
 		return -1;
 	}
-	tabs_summary(ps);
-	lines_summary(ps);
 	return 0;
-}
-
-int dotabs(const char *name, int verbose)
-{
-	return check(name, new_pass(true, 0, verbose != 0));
-}
-
-int dolen(const char *name, int limit, int verbose)
-{
-	return check(name, new_pass(false, limit, verbose != 0));
-}
-
-bool regular_file(const char *name)
-{
-	struct stat st;
-	return stat(name, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace
@@ -408,17 +684,9 @@ int ruvane(const char *name, int tabs, int limit, int verbose, int color,
 	gFilenameWasPrinted = 0;
 	gName = name;
 
-	// Without per-line output both checks can share one read of a regular
-	// file: the tab summary is still written before the long-line summary.
-	// Anything else (a FIFO, a device) is read twice, once per check.
-	if (tabs != 0 && limit > 0 && verbose == 0 && regular_file(name)) {
-		if (check(name, new_pass(true, limit, false)) != 0)
-			return 4;
+	if (tabs == 0 && limit <= 0)
 		return tab_errs + len_errs;
-	}
-	if (tabs != 0 && dotabs(name, verbose) != 0)
-		return 4;
-	if (limit > 0 && dolen(name, limit, verbose) != 0)
+	if (check(name, tabs != 0, limit, verbose != 0) != 0)
 		return 4;
 	return tab_errs + len_errs;
 }

@@ -16,6 +16,14 @@
 #   status     the expected exit status (0 when absent)
 #   dev-full   when present, standard output is /dev/full and only the status
 #              is compared
+#   read-once  names one input of the case that is then also given as inputs
+#              that can be read only once, each run expected to print and exit
+#              exactly as with the regular file: a FIFO of that name fed by a
+#              background writer, a pipe opened through /dev/stdin and a pipe
+#              opened through /dev/fd/3 (both through a symbolic link of that
+#              name, so the output names the same file).  "-" stands for the
+#              stdin file, which is then also fed through a pipe.  Every such
+#              run is bounded in time, so a program that hangs fails.
 # Nothing may be written to standard error.
 set -u
 
@@ -65,23 +73,67 @@ else
 fi
 
 fail=0
-if [ "$status" != "$expected_status" ]; then
-  echo "$name: exit status $status, expected $expected_status"
-  fail=1
-fi
-if [ -s "$work/.stderr" ]; then
-  echo "$name: wrote to standard error:"
-  head -c 2000 "$work/.stderr"
-  fail=1
-fi
-if [ ! -f "$case_dir/dev-full" ]; then
-  if [ ! -f "$case_dir/stdout" ]; then
-    echo "$name: the case has no stdout file"
+# Compares one run's status, standard error and output with the case.
+# usage: verdict LABEL STATUS
+verdict() {
+  local label=$1 got=$2
+  if [ "$got" != "$expected_status" ]; then
+    echo "$label: exit status $got, expected $expected_status"
     fail=1
-  elif ! cmp -s "$case_dir/stdout" "$work/.actual"; then
-    echo "$name: standard output differs (expected, then actual, as od -c):"
-    diff <(od -An -c "$case_dir/stdout") <(od -An -c "$work/.actual") | head -n 40
+  fi
+  if [ -s "$work/.stderr" ]; then
+    echo "$label: wrote to standard error:"
+    head -c 2000 "$work/.stderr"
     fail=1
+  fi
+  if [ ! -f "$case_dir/dev-full" ]; then
+    if [ ! -f "$case_dir/stdout" ]; then
+      echo "$label: the case has no stdout file"
+      fail=1
+    elif ! cmp -s "$case_dir/stdout" "$work/.actual"; then
+      echo "$label: standard output differs (expected, then actual, as od -c):"
+      diff <(od -An -c "$case_dir/stdout") <(od -An -c "$work/.actual") | head -n 40
+      fail=1
+    fi
+  fi
+}
+verdict "$name" "$status"
+
+if [ -f "$case_dir/read-once" ]; then
+  limit=${READ_ONCE_TIMEOUT:-60}
+  target=$(head -n 1 "$case_dir/read-once")
+  if [ "$target" = - ]; then
+    cat "$case_dir/stdin" | timeout "$limit" "$prog" "${args[@]}" > "$out" 2> "$work/.stderr"
+    verdict "$name (stdin through a pipe)" "${PIPESTATUS[1]}"
+  else
+    mv "$target" "$work/.data"
+    for kind in fifo /dev/stdin /dev/fd/3; do
+      rm -f "$target"
+      case $kind in
+      fifo)
+        mkfifo "$target"
+        # The writer opens the FIFO in a child of timeout, so that it ends
+        # even when the program never opens the FIFO.
+        timeout "$limit" bash -c 'cat "$0" > "$1"' "$work/.data" "$target" &
+        writer=$!
+        timeout "$limit" "$prog" "${args[@]}" < /dev/null > "$out" 2> "$work/.stderr"
+        got=$?
+        kill "$writer" 2> /dev/null
+        wait "$writer" 2> /dev/null
+        ;;
+      /dev/stdin)
+        ln -s /dev/stdin "$target"
+        cat "$work/.data" | timeout "$limit" "$prog" "${args[@]}" > "$out" 2> "$work/.stderr"
+        got=${PIPESTATUS[1]}
+        ;;
+      /dev/fd/3)
+        ln -s /dev/fd/3 "$target"
+        timeout "$limit" "$prog" "${args[@]}" < /dev/null > "$out" 2> "$work/.stderr" 3< <(cat "$work/.data")
+        got=$?
+        ;;
+      esac
+      verdict "$name ($target as $kind)" "$got"
+    done
   fi
 fi
 exit $fail

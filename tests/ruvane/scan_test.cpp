@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +47,38 @@ template <class F> std::string captured(F f)
 	f();
 	fflush(stdout);
 	return testing::internal::GetCapturedStdout();
+}
+
+// Short and long lines, TABs, NUL bytes, lines far longer than any read
+// buffer (one with a NUL deep inside) and a last line without a line feed.
+std::string mixed_text()
+{
+	std::string text;
+	unsigned seed = 12345;
+	for (int line = 0; line < 40000; line++) {
+		seed = seed * 1103515245u + 12345u;
+		unsigned r = seed >> 8;
+		size_t len = r % 7 == 0 ? 70 + r % 40 : r % 60;
+		if (r % 997 == 0)
+			len = 200000 + r % 3000;
+		std::string s(len, 'a');
+		for (size_t i = 0; i < len; i += 1 + (r % 13))
+			if ((r >> (i % 16)) & 1)
+				s[i] = '\t';
+		if (r % 101 == 0 && len > 3)
+			s[len / 2] = '\0';
+		text += s;
+		text += '\n';
+	}
+	// Lines longer than any read buffer, one with a NUL far into it.
+	std::string huge(2500000, 'h');
+	for (size_t i = 0; i < huge.size(); i += 4099)
+		huge[i] = '\t';
+	text += huge + "\n";
+	huge[1600000] = '\0';
+	text += huge + "\n";
+	text += "\tlast line without a line feed" + std::string(90, 'z');
+	return text;
 }
 
 TEST(CountTabs, CountsUpToTheFirstNul)
@@ -172,31 +206,7 @@ TEST_F(ScanTest, UnreadableFilesGetOneMessageAndNoFlags)
 // path must agree on every count, whatever the block boundaries.
 TEST_F(ScanTest, SummariesAgreeAcrossReadPaths)
 {
-	std::string text;
-	unsigned seed = 12345;
-	for (int line = 0; line < 40000; line++) {
-		seed = seed * 1103515245u + 12345u;
-		unsigned r = seed >> 8;
-		size_t len = r % 7 == 0 ? 70 + r % 40 : r % 60;
-		if (r % 997 == 0)
-			len = 200000 + r % 3000;
-		std::string s(len, 'a');
-		for (size_t i = 0; i < len; i += 1 + (r % 13))
-			if ((r >> (i % 16)) & 1)
-				s[i] = '\t';
-		if (r % 101 == 0 && len > 3)
-			s[len / 2] = '\0';
-		text += s;
-		text += '\n';
-	}
-	// Lines longer than any read buffer, one with a NUL far into it.
-	std::string huge(2500000, 'h');
-	for (size_t i = 0; i < huge.size(); i += 4099)
-		huge[i] = '\t';
-	text += huge + "\n";
-	huge[1600000] = '\0';
-	text += huge + "\n";
-	text += "\tlast line without a line feed" + std::string(90, 'z');
+	std::string text = mixed_text();
 	std::string f = write("mixed.c", text);
 
 	// The summaries worked out line by line, the plain way.
@@ -268,6 +278,75 @@ TEST_F(ScanTest, VerboseReportsOfLinesPastTheBuffer)
 	std::string f = write("wide.c", text);
 
 	EXPECT_EQ(captured([&] { ruvane(f.c_str(), 1, 80, 1, 0, 0); }), want_tabs + want_lens);
+}
+
+// Checks bytes that come through a pipe, opened by name as /dev/fd/N the way
+// a shell's process substitution hands one over, and written in pieces of
+// uneven size so that the reads end anywhere.
+std::string check_piped(const std::string &bytes, int tabs, int limit, int verbose,
+                        int color)
+{
+	int fds[2];
+	if (pipe(fds) != 0) {
+		ADD_FAILURE() << "pipe";
+		return "";
+	}
+	std::thread writer([&bytes, fd = fds[1]] {
+		unsigned seed = 7;
+		for (size_t at = 0; at < bytes.size();) {
+			seed = seed * 1103515245u + 12345u;
+			size_t n = std::min(bytes.size() - at, size_t(1) + (seed >> 8) % 70000);
+			ssize_t put = ::write(fd, bytes.data() + at, n);
+			if (put <= 0)
+				break;
+			at += static_cast<size_t>(put);
+		}
+		close(fd);
+	});
+	std::string path = "/dev/fd/" + std::to_string(fds[0]);
+	std::string out = captured([&] { ruvane(path.c_str(), tabs, limit, verbose, color, 0); });
+	writer.join();
+	close(fds[0]);
+	return out;
+}
+
+// An input that can be read only once gives exactly what a regular file with
+// the same bytes gives, in every mode: the long-line reports of a one-pass
+// read wait for the tab summary, in memory and, past a few MiB, in a
+// temporary file.
+TEST_F(ScanTest, PipesMatchRegularFiles)
+{
+	std::string many_long;
+	for (int i = 0; i < 120000; i++)
+		many_long += (i % 3 == 0 ? "\t" : "") + std::string(81 + i % 50, 'a' + i % 26) + "\n";
+	std::string huge(1300000, 'h');
+	huge[5] = '\t';
+	const struct {
+		const char *name;
+		std::string text;
+	} inputs[] = {
+		{"mixed", mixed_text()},
+		{"many long lines", many_long},
+		{"huge lines", "\tfirst\n" + huge + "\n" + std::string(90, 'x') + "\n" + huge},
+	};
+	const struct {
+		int tabs, limit, verbose, color;
+	} modes[] = {
+		{1, 80, 0, 0}, {1, 0, 1, 0}, {0, 80, 1, 0}, {1, 80, 1, 0}, {1, 120, 1, 1},
+	};
+	for (const auto &in : inputs) {
+		std::string f = write("input.c", in.text);
+		for (const auto &m : modes) {
+			SCOPED_TRACE(std::string(in.name) + " -t" + std::to_string(m.tabs) + " -l" +
+			             std::to_string(m.limit) + " -v" + std::to_string(m.verbose));
+			std::string want = captured([&] {
+				ruvane(f.c_str(), m.tabs, m.limit, m.verbose, m.color, 0);
+			});
+			std::string got = check_piped(in.text, m.tabs, m.limit, m.verbose, m.color);
+			ASSERT_FALSE(want.empty());
+			EXPECT_TRUE(got == want) << "sizes " << got.size() << " and " << want.size();
+		}
+	}
 }
 
 } // namespace
