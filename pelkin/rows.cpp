@@ -8,6 +8,9 @@ std::size_t usable_kernels(Kernel* list) {
     list[count++] = Kernel{"portable", format_block_portable};
 #if PELKIN_ROWS_X86
     if (__builtin_cpu_supports("ssse3")) list[count++] = Kernel{"ssse3", format_block_ssse3};
+    if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2")) {
+        list[count++] = Kernel{"avx2", format_block_avx2};
+    }
 #endif
     return count;
 }

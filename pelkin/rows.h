@@ -38,6 +38,10 @@ std::size_t format_block_portable(char* out, const unsigned char* bytes, std::si
 // Needs SSSE3 (for pshufb); the caller must have checked the CPU.
 std::size_t format_block_ssse3(char* out, const unsigned char* bytes, std::size_t n,
                                std::size_t width, std::uint64_t offset, int color);
+// Needs AVX2 and SSSE3; full rows of width 16 two at a time, the rest as the
+// SSSE3 kernel does it.
+std::size_t format_block_avx2(char* out, const unsigned char* bytes, std::size_t n,
+                              std::size_t width, std::uint64_t offset, int color);
 #endif
 
 // The kernels that this build contains and this CPU can run, the portable
@@ -61,6 +65,40 @@ constexpr std::size_t kEscLen = 7;  // the three colour escapes above
 constexpr std::size_t kResetLen = 4;
 
 constexpr char kDigits[] = "0123456789ABCDEF";
+
+struct Cells {
+    // " XX " for every byte value. A cell takes three columns; the fourth
+    // byte lets a builder copy four bytes at a time, and it is a blank so
+    // that an overhang past the hex field is harmless.
+    char cell[256][4] = {};
+};
+
+constexpr Cells make_cells() {
+    Cells t;
+    for (int b = 0; b < 256; ++b) {
+        t.cell[b][0] = ' ';
+        t.cell[b][1] = kDigits[b >> 4];
+        t.cell[b][2] = kDigits[b & 15];
+        t.cell[b][3] = ' ';
+    }
+    return t;
+}
+
+inline constexpr Cells kCells = make_cells();
+
+// `k` cells from the table, 3 * k columns and one blank past them.
+inline void put_cells(char* p, const unsigned char* bytes, std::size_t k) {
+    for (std::size_t i = 0; i < k; ++i) std::memcpy(p + 3 * i, kCells.cell[bytes[i]], 4);
+}
+
+// The character column: the byte itself from 0x20 to 0x7E, else a dot. A
+// compare rather than a table lookup, so that the compiler can vectorise it.
+inline void put_chars(char* p, const unsigned char* bytes, std::size_t k) {
+    for (std::size_t i = 0; i < k; ++i) {
+        const unsigned char b = bytes[i];
+        p[i] = static_cast<unsigned char>(b - 0x20) < 0x5F ? static_cast<char>(b) : '.';
+    }
+}
 
 // The offset in upper-case hexadecimal with at least six digits. It may
 // write up to 16 bytes however short the field is; the caller's buffer has

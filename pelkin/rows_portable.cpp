@@ -8,28 +8,6 @@
 namespace rows {
 namespace {
 
-using text::kDigits;
-
-struct Cells {
-    // " XX " for every byte value. A cell takes three columns; the fourth
-    // byte lets the builder copy four bytes at a time, and it is a blank so
-    // that an overhang past the hex field is harmless.
-    char cell[256][4] = {};
-};
-
-constexpr Cells make_cells() {
-    Cells t;
-    for (int b = 0; b < 256; ++b) {
-        t.cell[b][0] = ' ';
-        t.cell[b][1] = kDigits[b >> 4];
-        t.cell[b][2] = kDigits[b & 15];
-        t.cell[b][3] = ' ';
-    }
-    return t;
-}
-
-constexpr Cells kCells = make_cells();
-
 char* put(char* p, const char* s, std::size_t n) {
     std::memcpy(p, s, n);
     return p + n;
@@ -42,18 +20,13 @@ char* put_hex_field(char* p, const unsigned char* bytes, std::size_t n, std::siz
     char* const end = p + 3 * width + 1;
     const std::size_t half = width / 2;
     const std::size_t lead = n < half ? n : half;
-    std::size_t i = 0;
-    for (; i < lead; ++i) {
-        std::memcpy(p, kCells.cell[bytes[i]], 4);
-        p += 3;
-    }
+    text::put_cells(p, bytes, lead);
+    p += 3 * lead;
     // When the row stops before the middle, this blank is simply one of the
     // padding blanks: everything after the last cell is blank anyway.
     *p++ = ' ';
-    for (; i < n; ++i) {
-        std::memcpy(p, kCells.cell[bytes[i]], 4);
-        p += 3;
-    }
+    text::put_cells(p, bytes + lead, n - lead);
+    p += 3 * (n - lead);
     // Full rows, the usual case, need no padding.
     if (p < end) std::memset(p, ' ', static_cast<std::size_t>(end - p));
     return end;
@@ -77,12 +50,7 @@ char* put_row(char* p, const unsigned char* bytes, std::size_t n, std::size_t wi
     if (color) *field = 'm';
     p = put(p, "   ", 3);
     if (color) p = put(p, text::kTextColor, text::kEscLen);
-    // A compare rather than a table lookup: the compiler turns this loop into
-    // vector instructions where it can, which the lookup would prevent.
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char b = bytes[i];
-        p[i] = static_cast<unsigned char>(b - 0x20) < 0x5F ? static_cast<char>(b) : '.';
-    }
+    text::put_chars(p, bytes, n);
     p += n;
     if (color) p = put(p, text::kReset, text::kResetLen);
     *p++ = '\n';

@@ -1,7 +1,10 @@
-// The table-driven row builder against the plain reference formatter, on
-// random bytes at random widths and offsets, plain and coloured.
+// The row builders against the plain reference formatter, on random bytes
+// at random widths and offsets, plain and coloured: format_row as the
+// program uses it, and every row kernel this machine can run, the portable
+// one included, called directly on whole blocks.
 #include "pelkin.h"
 #include "reference.h"
+#include "rows.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,159 @@ TEST(RowFormat, KnownRows) {
     EXPECT_EQ(built_row({' ', '.', 0x7F, 0x80, 0xFF}, 5, 0x1000000, false),
               "1000000 20 2E  7F 80 FF    ....\n");
     EXPECT_EQ(built_row({'z'}, 2, 0x123456789AULL, false), "123456789A 7A       z\n");
+}
+
+// ---- Each kernel on whole blocks ----
+
+std::vector<rows::Kernel> kernels() {
+    rows::Kernel list[rows::kMaxKernels];
+    return std::vector<rows::Kernel>(list, list + rows::usable_kernels(list));
+}
+
+// What a block must come out as: its rows one after another.
+std::string reference_block(const std::vector<unsigned char>& bytes, std::size_t width,
+                            std::uint64_t offset, bool color) {
+    std::string out;
+    for (std::size_t at = 0; at < bytes.size(); at += width) {
+        const std::size_t n = bytes.size() - at < width ? bytes.size() - at : width;
+        out += reference::row(bytes.data() + at, n, width, offset + at, color);
+    }
+    return out;
+}
+
+// Runs one kernel into a buffer of exactly the capacity promised for the
+// block's rows, on input that is a heap block of exactly its own size, so
+// that the sanitizers catch a vector load or store past either end.
+std::string kernel_block(const rows::Kernel& kernel, const std::vector<unsigned char>& bytes,
+                         std::size_t width, std::uint64_t offset, bool color) {
+    const std::size_t rows_count = (bytes.size() + width - 1) / width;
+    std::vector<char> buf(rows_count * row_capacity(width));
+    const std::size_t len =
+        kernel.format(buf.data(), bytes.data(), bytes.size(), width, offset, color ? 1 : 0);
+    EXPECT_LE(len, buf.size());
+    return std::string(buf.data(), len < buf.size() ? len : buf.size());
+}
+
+void expect_kernels_match(const std::vector<unsigned char>& bytes, std::size_t width,
+                          std::uint64_t offset) {
+    for (const rows::Kernel& kernel : kernels()) {
+        SCOPED_TRACE(std::string("kernel ") + kernel.name);
+        for (bool color : {false, true}) {
+            SCOPED_TRACE(color ? "coloured" : "plain");
+            EXPECT_EQ(kernel_block(kernel, bytes, width, offset, color),
+                      reference_block(bytes, width, offset, color));
+        }
+    }
+}
+
+TEST(RowKernels, PortableFirstAndTheChosenOneLast) {
+    const std::vector<rows::Kernel> list = kernels();
+    ASSERT_FALSE(list.empty());
+    EXPECT_STREQ(list.front().name, "portable");
+    EXPECT_EQ(list.front().format, &rows::format_block_portable);
+    EXPECT_EQ(rows::chosen_kernel().format, list.back().format);
+#if defined(TEXTKIT_PORTABLE) && TEXTKIT_PORTABLE
+    // The portable build must not reach a vector kernel, whatever the CPU.
+    EXPECT_EQ(list.size(), 1u);
+#endif
+    for (const rows::Kernel& k : list) RecordProperty(std::string("kernel_") + k.name, "usable");
+}
+
+TEST(RowKernels, LengthsAroundVectorWidthsAndRowEdges) {
+    // Every length from one byte to a few rows, at widths below, at and
+    // above the 16 and 32 bytes of a vector, odd and even, so that each
+    // split of a row into vector runs and leftovers, and each short last
+    // row, is met.
+    std::mt19937_64 rng(31);
+    for (std::size_t width : {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 18, 23, 24, 25, 31, 32,
+                              33, 40, 47, 48, 49, 64, 65}) {
+        for (std::size_t n = 1; n <= 3 * width + 2 && n <= 100; ++n) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", n " + std::to_string(n));
+            expect_kernels_match(random_bytes(rng, n), width, 16 * n);
+        }
+    }
+}
+
+TEST(RowKernels, RandomBlocksAtRandomWidths) {
+    std::mt19937_64 rng(8);
+    for (int round = 0; round < 300; ++round) {
+        // Mostly narrow rows, where a block holds many; now and then a wide one.
+        const std::size_t width = round % 10 == 0 ? 1 + rng() % 3000 : 1 + rng() % 80;
+        const std::size_t n = 1 + rng() % (width * (1 + rng() % 12));
+        const std::uint64_t offset = round % 3 == 0 ? rng() % 0x20000000 : (rng() % 0x100000) * width;
+        SCOPED_TRACE("round " + std::to_string(round) + ", width " + std::to_string(width) +
+                     ", n " + std::to_string(n) + ", offset " + std::to_string(offset));
+        expect_kernels_match(random_bytes(rng, n), width, offset);
+    }
+}
+
+TEST(RowKernels, BlocksOfTheDumpLoopSize) {
+    // The dump loop hands over about 64 KiB at a time: full blocks, one
+    // byte short of full, and one row and a byte more.
+    std::mt19937_64 rng(64);
+    const struct {
+        std::size_t width;
+        std::size_t n;
+    } cases[] = {{16, 65536}, {16, 65535}, {16, 65536 + 17}, {15, 65535}, {32, 65536},
+                 {7, 65534}, {1, 4096}, {65536, 65536}, {65536, 65535}, {65536, 70000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("width " + std::to_string(c.width) + ", n " + std::to_string(c.n));
+        expect_kernels_match(random_bytes(rng, c.n), c.width, 0x10000 * 3);
+    }
+}
+
+TEST(RowKernels, OffsetDigitsChangeWithinABlock) {
+    // Blocks whose rows cross from six to seven offset digits (16 MiB),
+    // seven to eight (256 MiB), eight to nine (4 GiB), and further up, with
+    // the row before and after the change in the same block.
+    const std::uint64_t offsets[] = {0xFFFFC0,    0xFFFFFF8,         0xFFFFFFC0, 0xFFFFFFFFC0,
+                                     0xFFFFFFFFFFFFFFC0, 0x1000000 - 5, 0xFFFFFFFF};
+    std::mt19937_64 rng(16);
+    for (std::uint64_t offset : offsets) {
+        for (std::size_t width : {1, 5, 16, 17, 32}) {
+            SCOPED_TRACE("offset " + std::to_string(offset) + ", width " + std::to_string(width));
+            expect_kernels_match(random_bytes(rng, 8 * width + 3), width, offset);
+        }
+    }
+}
+
+TEST(RowKernels, EveryByteValueInEveryColumn) {
+    // The 256 byte values in a row, rotated so that each value takes every
+    // column of a 16-wide row, and wrapped to widths either side of it.
+    for (std::size_t width : {16, 15, 17, 32, 256}) {
+        for (std::size_t shift = 0; shift < 16; ++shift) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", shift " + std::to_string(shift));
+            std::vector<unsigned char> bytes(256);
+            for (std::size_t i = 0; i < 256; ++i) bytes[i] = static_cast<unsigned char>(i + shift);
+            expect_kernels_match(bytes, width, shift);
+        }
+    }
+}
+
+TEST(RowKernels, EveryKernelMatchesTheFormatterOfTheProgram) {
+    // format_block is what the dump loop calls; whatever kernel it picked,
+    // the rows must be those of each kernel, and of format_row row by row.
+    std::mt19937_64 rng(99);
+    const std::vector<unsigned char> bytes = random_bytes(rng, 16 * 40 + 9);
+    for (bool color : {false, true}) {
+        SCOPED_TRACE(color ? "coloured" : "plain");
+        std::vector<char> buf(41 * row_capacity(16));
+        const std::size_t len =
+            format_block(buf.data(), bytes.data(), bytes.size(), 16, 0x123450, color);
+        const std::string block(buf.data(), len);
+        std::string by_rows;
+        for (std::size_t at = 0; at < bytes.size(); at += 16) {
+            const std::size_t n = bytes.size() - at < 16 ? bytes.size() - at : 16;
+            const std::vector<unsigned char> row(bytes.begin() + static_cast<long>(at),
+                                                 bytes.begin() + static_cast<long>(at + n));
+            by_rows += built_row(row, 16, 0x123450 + at, color);
+        }
+        EXPECT_EQ(block, by_rows);
+        for (const rows::Kernel& kernel : kernels()) {
+            SCOPED_TRACE(std::string("kernel ") + kernel.name);
+            EXPECT_EQ(kernel_block(kernel, bytes, 16, 0x123450, color), block);
+        }
+    }
 }
 
 }  // namespace
