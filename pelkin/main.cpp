@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <getopt.h>
+#include <unistd.h>
 
 namespace {
 
@@ -141,9 +142,11 @@ bool run_one(const char* path, int* status) {
 
 int main(int argc, char** argv) {
     // Rows go out in large blocks; the buffer gathers the small pieces
-    // between them (titles, messages, empty lines).
+    // between them (titles, messages, empty lines).  A terminal gets every
+    // line as soon as it is complete.
     static char stdout_buffer[1 << 16];
-    std::setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
+    std::setvbuf(stdout, stdout_buffer, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF,
+                 sizeof stdout_buffer);
 
     gNumFiles = parse_commandline(argc, argv);
 

@@ -69,6 +69,19 @@ std::size_t fill(int fd, unsigned char* buf, std::size_t want, bool* failed) {
     return got;
 }
 
+// One read, however little it brings: what a terminal or a pipe has now.
+// Returns 0 at the end of the input or when the read fails.
+std::size_t read_some(int fd, unsigned char* buf, std::size_t want, bool* failed) {
+    for (;;) {
+        const ssize_t r = read(fd, buf, want);
+        if (r >= 0) return static_cast<std::size_t>(r);
+        if (errno != EINTR) {
+            *failed = true;
+            return 0;
+        }
+    }
+}
+
 bool out(const char* s, std::size_t n) {
     return std::fwrite(s, 1, n, stdout) == n;
 }
@@ -78,16 +91,20 @@ DumpResult cannot_open(const char* name) {
                                                                      : kDumpInputFailed;
 }
 
-// Title, label line and rule, built in `buf`, which holds 5 * width + 64
-// bytes: labels from 0x100 on take more than three columns.
+// Bytes that write_head needs for a name of `name_len` bytes: the labels
+// take at most five columns each (from 0x100 on they have more than two
+// digits), the rule four, and the title and escapes fit in the slack.
+std::size_t head_capacity(std::size_t width, std::size_t name_len) {
+    return 9 * width + name_len + 64;
+}
+
+// Title, label line and rule, built in `buf` (head_capacity bytes) and
+// written at once.
 bool write_head(char* buf, const char* name, std::size_t width, int color) {
     char* p = buf;
     *p++ = '\n';
     if (color) p = put(p, kTitleColor, sizeof kTitleColor - 1);
-    if (!out(buf, static_cast<std::size_t>(p - buf))) return false;
-    // The name can be of any length, so it is not copied into the buffer.
-    if (!out(name, std::strlen(name))) return false;
-    p = buf;
+    p = put(p, name, std::strlen(name));
     *p++ = ':';
     if (color) p = put(p, kReset, kResetLen);
     *p++ = '\n';
@@ -100,8 +117,6 @@ bool write_head(char* buf, const char* name, std::size_t width, int color) {
     }
     if (color) p = put(p, kReset, kResetLen);
     *p++ = '\n';
-    if (!out(buf, static_cast<std::size_t>(p - buf))) return false;
-    p = buf;
     std::memset(p, '-', 4 * width + 10);
     p += 4 * width + 10;
     *p++ = '\n';
@@ -135,28 +150,46 @@ int RED() {
 namespace {
 
 // The rows of an opened input, with both buffers in hand.
-DumpResult dump_open(int fd, const char* name, std::size_t w, int color,
+//
+// Into a file or a pipe, the rows go out in large blocks, read as full as
+// the input allows.  Onto a terminal (`eager`), every read is formatted as
+// far as it makes whole rows, and those rows are shown at once: the rest
+// of a row waits for its bytes or for the end of the input.
+DumpResult dump_open(int fd, const char* name, std::size_t w, int color, bool eager,
                      unsigned char* block, std::size_t block_size, char* obuf) {
-    // The first block is read before anything is written, so that an input
+    // The first read comes before anything is written, so that an input
     // that opens but cannot be read gets the message instead of a title.
     // Width 0 has no rows and reads nothing.
     bool read_failed = false;
-    std::size_t got = 0;
+    std::size_t have = 0;
     if (w > 0) {
-        got = fill(fd, block, block_size, &read_failed);
-        if (got == 0 && read_failed) return cannot_open(name);
+        have = eager ? read_some(fd, block, block_size, &read_failed)
+                     : fill(fd, block, block_size, &read_failed);
+        if (have == 0 && read_failed) return cannot_open(name);
     }
 
     if (!write_head(obuf, name, w, color)) return kDumpOutputFailed;
 
     std::uint64_t offset = 0;
-    while (got > 0) {
-        const std::size_t len = format_block(obuf, block, got, w, offset, color);
-        offset += got;
-        if (!out(obuf, len)) return kDumpOutputFailed;
-        // Anything short of a full block means the input ended or failed.
-        if (got < block_size || read_failed) break;
-        got = fill(fd, block, block_size, &read_failed);
+    // Anything short of a full block means the input ended or failed; an
+    // eager read says so only by bringing nothing.
+    bool ended = have == 0 || (!eager && have < block_size) || read_failed;
+    for (;;) {
+        const std::size_t n = ended ? have : have - have % w;
+        if (n > 0) {
+            const std::size_t len = format_block(obuf, block, n, w, offset, color);
+            offset += n;
+            if (!out(obuf, len)) return kDumpOutputFailed;
+        }
+        if (eager && std::fflush(stdout) != 0) return kDumpOutputFailed;
+        if (ended) break;
+        std::memmove(block, block + n, have - n);
+        have -= n;
+        const std::size_t want = block_size - have;
+        const std::size_t got = eager ? read_some(fd, block + have, want, &read_failed)
+                                      : fill(fd, block + have, want, &read_failed);
+        have += got;
+        ended = got == 0 || (!eager && got < want) || read_failed;
     }
     // The rows written before a failed read stand; the failure still counts.
     return read_failed ? kDumpInputFailed : kDumpOk;
@@ -185,13 +218,18 @@ DumpResult dump(const char* path, int width, int color) {
             w == 0 ? 0 : (kBlockTarget / w > 0 ? kBlockTarget / w : 1);
         const std::size_t block_size = rows_per_block * w;
         const std::size_t rows_size = rows_per_block * row_capacity(w);
-        const std::size_t head_size = 5 * w + 64;
+        const std::size_t head_size = head_capacity(w, std::strlen(name));
         unsigned char* block = static_cast<unsigned char*>(std::malloc(block_size + 1));
         char* obuf = static_cast<char*>(std::malloc(rows_size > head_size ? rows_size : head_size));
         // Without its buffers the input cannot be dumped; it counts as a
         // failed input and the driver goes on with the next one.
         if (block && obuf) {
-            result = dump_open(fd, name, w, color, block, block_size, obuf);
+            result = dump_open(fd, name, w, color, isatty(STDOUT_FILENO) != 0, block,
+                               block_size, obuf);
+        } else {
+            result = std::printf("Failed to malloc buffers for %s.\n", name) < 0
+                         ? kDumpOutputFailed
+                         : kDumpInputFailed;
         }
         std::free(block);
         std::free(obuf);

@@ -200,11 +200,49 @@ TEST(DumpFailures, ReadFailingAfterRowsKeepsThemAndFails) {
     }
 }
 
+// A read that fails after whole blocks were dumped: the pipe is made large
+// enough to hold more than one block, and fails once it is empty.
+TEST(DumpFailures, ReadFailingAfterAFullBlock) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::mt19937_64 rng(5);
+    const std::string data = random_data(rng, 65536 + 40);
+    ASSERT_GE(fcntl(fds[1], F_SETPIPE_SZ, 1 << 20), static_cast<int>(data.size()));
+    ASSERT_EQ(write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    Captured c;
+    {
+        StdinFrom in(fds[0]);
+        c = capture_dump(nullptr, 16, 0);
+    }
+    close(fds[0]);
+    close(fds[1]);
+    EXPECT_EQ(c.result, kDumpInputFailed);
+    EXPECT_TRUE(same_text(c.output, reference::dump("stdin", data, 16, false)));
+}
+
+// Standard output refusing a write stops the dump, whichever write meets
+// it first: the rows, the title with its labels and rule (wide enough to go
+// past the stream's buffer at once), or the message about an input that
+// does not open (its name long enough to do the same).
 TEST(DumpFailures, RefusedOutputStopsTheDump) {
     const std::string file = temp_path("big");
     write_file(file, std::string(1 << 20, 'x'));
-    const Captured c = capture_dump(file.c_str(), 16, 0, "/dev/full");
-    EXPECT_EQ(c.result, kDumpOutputFailed);
+    const std::string long_missing = std::string(70000, '/') + "missing";
+    const struct {
+        const char* what;
+        const char* path;
+        int width;
+    } cases[] = {
+        {"rows", file.c_str(), 16},
+        {"title, labels and rule", file.c_str(), kMaxWidth},
+        {"can't-open message", long_missing.c_str(), 16},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const Captured c = capture_dump(k.path, k.width, 0, "/dev/full");
+        EXPECT_EQ(c.result, kDumpOutputFailed);
+    }
     unlink(file.c_str());
 }
 
