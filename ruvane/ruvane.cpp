@@ -503,9 +503,15 @@ void do_block(Pass &ps, char *p, size_t n)
 	}
 }
 
+// The first size of the read buffer.  The fuzzer builds with a tiny one, so
+// that short inputs reach the paths of lines that outgrow the buffer.
+#ifndef RUVANE_READ_BUFFER
+#define RUVANE_READ_BUFFER (size_t(1) << 20)
+#endif
+
 void grow()
 {
-	size_t cap = gCap == 0 ? size_t(1) << 20 : gCap * 2;
+	size_t cap = gCap == 0 ? size_t(RUVANE_READ_BUFFER) : gCap * 2;
 	char *b = static_cast<char *>(realloc(gBuf, cap + 1));
 	if (b == nullptr || cap < gCap)
 		out_of_memory();
