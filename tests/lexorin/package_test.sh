@@ -47,7 +47,9 @@ cmake -S "$src" -B "$work/lib" "${generator[@]}" \
   -DBUILD_SHARED_LIBS=$shared -DCMAKE_INSTALL_PREFIX=/nonexistent/prefix \
   -DTEXTKIT_TESTS=OFF -DTEXTKIT_INSTALL=ON -DTEXTKIT_FUZZ=OFF -DTEXTKIT_BENCH=OFF
 cmake --build "$work/lib" --target Lexorin
-cmake --install "$work/lib" --component Lexorin --prefix "$stage"
+for component in runtime development; do
+  cmake --install "$work/lib" --component $component --prefix "$stage"
+done
 
 step "installed files"
 (cd "$stage" && find . -type f -o -type l | sort)
