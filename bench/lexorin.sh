@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Times the Lexorin queries that read a whole dictionary (GetInfo, WordLengths
 # and a SpellCheck that finds nothing) on about 100 MB of real words, next to
-# `LC_ALL=C wc -w` and a plain `std::ifstream >> std::string` loop.
+# `LC_ALL=C wc -w` and a plain `std::ifstream >> std::string` loop, and next to
+# `wc -l` on the same file: a newline count that only moves the bytes, which is
+# about what reading the file costs at all, so it stands for the limit. The
+# ratios of GetInfo and SpellCheck to `wc -l` are printed at the end.
+#
+# The word-scan kernels this build has are timed on their own too (GetInfo's
+# scan with each kernel forced), so that one can see what each one brings.
 #
 # usage: bench/lexorin.sh [ROUNDS]
+#   LEXORIN_BENCH_BUILD  build folder to use (default build/lexorin-bench)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-7}
 words=/usr/share/dict/american-english
 out=bench/out
 dict=$out/lexorin-dict.txt
-build=build/lexorin-bench
+build=${LEXORIN_BENCH_BUILD:-build/lexorin-bench}
 
 if [ ! -f "$words" ]; then
   apt-get update && apt-get install -y wamerican
@@ -32,11 +39,40 @@ bin=$build/bench/lexorin_bench
 
 echo "dictionary: $dict, $bytes bytes, $(LC_ALL=C wc -w < "$dict") words"
 "$bin" info "$dict"
+echo "word-scan kernels here: $("$bin" kernels | paste -sd, - | sed 's/,/, /g')"
 cat "$dict" > /dev/null # into the page cache before the first round
 echo
+
+kernel_runs=()
+for k in $("$bin" kernels | cut -d' ' -f1); do
+  kernel_runs+=("scan: $k (GetInfo's step)" "$bin scan-$k $dict > /dev/null")
+done
+
+report=$(mktemp)
+trap 'rm -f "$report"' EXIT
 bench/compare.sh "$rounds" "$bytes" \
+  "wc -l (limit)" "wc -l < $dict > /dev/null" \
   "LC_ALL=C wc -w" "LC_ALL=C wc -w < $dict > /dev/null" \
   "ifstream >> string loop" "$bin stream $dict > /dev/null" \
   "GetInfo" "$bin info $dict > /dev/null" \
   "WordLengths" "$bin lengths $dict > /dev/null" \
-  "SpellCheck (reads whole file)" "$bin spell $dict > /dev/null"
+  "SpellCheck (reads whole file)" "$bin spell $dict > /dev/null" \
+  "${kernel_runs[@]}" | tee "$report"
+
+# The two ratios that the limit is about, read back from the table above.
+echo
+echo "against the limit (median time / median time of wc -l; goal: at most 3.0):"
+awk '
+  /^command/ { table = 1; next }
+  table && NF == 0 { exit }
+  table {
+    label = substr($0, 1, 34); sub(/ +$/, "", label)
+    split(substr($0, 35), f, " ")
+    t[label] = f[1]
+  }
+  END {
+    n = split("GetInfo|SpellCheck (reads whole file)|WordLengths", q, "|")
+    for (i = 1; i <= n; i++)
+      if (t["wc -l (limit)"] > 0)
+        printf "  %-32s %5.2fx\n", q[i], t[q[i]] / t["wc -l (limit)"]
+  }' "$report"

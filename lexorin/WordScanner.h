@@ -95,15 +95,19 @@ inline const char* KernelName(ScanKernel kernel)
     return "portable";
 }
 
-// Plain C++: eight bytes per 64-bit word. The bytes are assembled in memory
-// order whatever the machine's byte order (compilers turn this into a single
-// load). Every test works on the low seven bits, so no carry crosses from
-// one byte into the next; the bytes from 0x80 up are white space never.
+// Plain C++: eight bytes per 64-bit word, byte i of memory in bits 8i to
+// 8i + 7 whatever the machine's byte order. Every test works on the low seven
+// bits, so no carry crosses from one byte into the next; the bytes from 0x80
+// up are white space never.
 LEXORIN_ALWAYS_INLINE std::uint64_t PortableMask8(const unsigned char* p)
 {
     std::uint64_t x = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(&x, p, sizeof x);
+#else
     for (unsigned j = 0; j < 8; ++j)
         x |= static_cast<std::uint64_t>(p[j]) << (8 * j);
+#endif
     const std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
     const std::uint64_t highs = 0x8080808080808080ULL;
     const std::uint64_t x7 = x & low7;
@@ -161,8 +165,12 @@ __attribute__((target("avx2"))) inline std::uint64_t Avx2Mask(const unsigned cha
     return low | high << 32;
 }
 
+// The CPU check is set up by a constructor of the compiler's run-time
+// library; the explicit set-up (which returns at once once done) keeps the
+// answer right for a query made by another library's constructor.
 inline bool CpuHasAvx2()
 {
+    __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }
 #endif
@@ -285,18 +293,19 @@ LEXORIN_ALWAYS_INLINE bool WalkChunk(std::uint64_t white, std::uint64_t valid,
         if (!visit(reinterpret_cast<const char*>(base + state.start), end - state.start))
             return false;
     }
-    while (starts != 0) {
+    // Every end left has its start before it; a start left over after the
+    // last end is the word that runs on into the next chunk.
+    while (ends != 0) {
         const std::size_t start = offset + LowestBit(starts);
-        starts &= starts - 1;
-        if (ends == 0) {
-            state.open = true;
-            state.start = start;
-            return true;
-        }
         const std::size_t end = offset + LowestBit(ends);
+        starts &= starts - 1;
         ends &= ends - 1;
         if (!visit(reinterpret_cast<const char*>(base + start), end - start))
             return false;
+    }
+    if (starts != 0) {
+        state.open = true;
+        state.start = offset + LowestBit(starts);
     }
     return true;
 }
