@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Times `ruvane -a` on about 200 MB of real C headers against `wc -l`, and
-# against the pair `grep -c` of a TAB plus `mawk 'length > 80'` that answers
-# the same two questions, all on the same file, interleaved.
+# Times `ruvane -a` on about 300 MB of real C headers against `wc -l`, the
+# limit anchor (a vectorised line count that only has to move the same bytes),
+# and against the pair `grep -c` of a TAB plus `mawk 'length > 80'` that
+# answers the same two questions, all on the same file, interleaved.  Then the
+# same on 7,000 separate headers named in one command, where the cost of each
+# file's opening and summaries shows.
 #
 # usage: bench/ruvane.sh [ROUNDS]
 set -eu
@@ -16,7 +19,7 @@ cmake --build --preset release --target ruvane >/dev/null
 bin="$root/build/release/ruvane/ruvane"
 
 corpus="$out/headers.txt"
-want=$((200 * 1000 * 1000))
+want=$((300 * 1000 * 1000))
 if [ ! -f "$corpus" ] || [ "$(stat -c %s "$corpus")" -lt "$want" ]; then
   : > "$corpus"
   find /usr/include -type f -name '*.h' -size -2M -print0 | sort -z > "$out/headers.list"
@@ -36,3 +39,11 @@ echo
   "ruvane -a" "'$bin' -a '$corpus' > /dev/null; true" \
   "wc -l" "wc -l '$corpus' > /dev/null" \
   "grep -c TAB + mawk length>80" "grep -c \"\$(printf '\\t')\" '$corpus' > /dev/null; mawk 'length > 80' '$corpus' > /dev/null"
+
+files="$out/headers-7000.list"
+head -z -n 7000 "$out/headers.list" > "$files"
+echo
+echo "7000 files, $(xargs -0 cat < "$files" | wc -c) bytes:"
+"$here/compare.sh" "$rounds" 0 \
+  "ruvane -a (7000 files)" "xargs -0 -x '$bin' -a < '$files' > /dev/null; true" \
+  "wc -l (7000 files)" "xargs -0 -x wc -l < '$files' > /dev/null"

@@ -20,6 +20,7 @@
 // makes the buffer grow to hold such a line whole.
 #include "ruvane.h"
 
+#include "lines.h"
 #include "termcolors.h"
 
 #include <cerrno>
@@ -42,6 +43,7 @@ int tab_errs;    // 1 once any file of the run had a TAB
 int len_errs;    // 2 once any file of the run had a long line
 
 const char *gName;    // the file being checked, for its header
+LineScanner gScanLines;
 
 char *gBuf;           // the read buffer; one spare byte past gCap
 size_t gCap;
@@ -455,45 +457,25 @@ void do_line(Pass &ps, char *s, char *e)
 	}
 }
 
-// The fast path for a block of whole lines without NUL bytes and with no
-// per-line output: TABs are counted over the whole block at once, and a
-// line is measured only as far as it takes to see that it is short.
-void do_plain_block(Pass &ps, const char *p, size_t n, uint64_t tabs)
-{
-	ps.tab_total += tabs;
-	// Line numbers serve only the long-line summary here.
-	if (ps.limit == 0)
-		return;
-
-	const char *s = p;
-	const char *end = p + n;
-	uint64_t line = ps.lineno;
-	while (s < end) {
-		size_t room = static_cast<size_t>(end - s);
-		size_t probe = ps.limit + 1 < room ? static_cast<size_t>(ps.limit + 1) : room;
-		const char *q = static_cast<const char *>(memchr(s, '\n', probe));
-		line++;
-		if (q == nullptr) {
-			// The block ends with a line feed, so one lies further on.
-			q = static_cast<const char *>(memchr(s + probe, '\n', room - probe));
-			long_line(ps, static_cast<uint64_t>(q - s), line);
-		}
-		s = q + 1;
-	}
-	ps.lineno = line;
-}
-
-// [p, p + n) holds whole lines, each ended by its line feed.
+// [p, p + n) holds whole lines, each ended by its line feed.  Without
+// per-line output the block goes through the line scanner in one pass; only
+// a block with a NUL byte in it, or per-line output, takes the lines one by
+// one.
 void do_block(Pass &ps, char *p, size_t n)
 {
-	if (!ps.verbose) {
-		uint64_t tabs = ps.tabs ? count_byte(p, n, '\t') : 0;
-		// A NUL byte cuts its line short, which matters only when there
-		// is a TAB or a length to miss behind it.
-		if ((tabs == 0 && ps.limit == 0) || memchr(p, '\0', n) == nullptr) {
-			do_plain_block(ps, p, n, tabs);
-			return;
+	LineCounts c;
+	if (!ps.verbose && gScanLines(p, n, ps.limit != 0 ? ps.limit : UINT64_MAX, &c)) {
+		if (ps.tabs)
+			ps.tab_total += c.tabs;
+		if (c.long_count != 0) {
+			ps.long_count += c.long_count;
+			if (c.longest > ps.longest) {
+				ps.longest = c.longest;
+				ps.longest_line = ps.lineno + c.longest_line;
+			}
 		}
+		ps.lineno += c.lines;
+		return;
 	}
 	char *end = p + n;
 	while (p < end) {
@@ -689,6 +671,8 @@ int ruvane(const char *name, int tabs, int limit, int verbose, int color,
 	gShowFilename = showfilename;
 	gFilenameWasPrinted = 0;
 	gName = name;
+	if (gScanLines == nullptr)
+		gScanLines = line_scanner();
 
 	if (tabs == 0 && limit <= 0)
 		return tab_errs + len_errs;

@@ -1,0 +1,150 @@
+// Every line scanner this build has, against a plain byte-by-byte count.
+#include "lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The counts the slow, obvious way; false when a NUL is in the block.
+bool reference(const std::string &b, uint64_t limit, LineCounts *out)
+{
+	LineCounts c = {};
+	uint64_t len = 0;
+	for (char ch : b) {
+		if (ch == '\0')
+			return false;
+		c.tabs += ch == '\t';
+		if (ch != '\n') {
+			len++;
+			continue;
+		}
+		c.lines++;
+		if (len > limit) {
+			c.long_count++;
+			if (len > c.longest) {
+				c.longest = len;
+				c.longest_line = c.lines;
+			}
+		}
+		len = 0;
+	}
+	*out = c;
+	return true;
+}
+
+void expect_same(const std::string &block, uint64_t limit)
+{
+	LineCounts want;
+	bool ok = reference(block, limit, &want);
+	for (size_t i = 0; i < kLineScannerCount; i++) {
+		const LineScannerEntry &e = kLineScanners[i];
+		if (!e.usable)
+			continue;
+		SCOPED_TRACE(e.name);
+		LineCounts got = {};
+		ASSERT_EQ(e.scan(block.data(), block.size(), limit, &got), ok);
+		if (!ok)
+			continue;
+		EXPECT_EQ(got.lines, want.lines);
+		EXPECT_EQ(got.tabs, want.tabs);
+		EXPECT_EQ(got.long_count, want.long_count);
+		EXPECT_EQ(got.longest, want.longest);
+		EXPECT_EQ(got.longest_line, want.longest_line);
+	}
+}
+
+const uint64_t kLimits[] = {1, 5, 62, 63, 64, 65, 80, 127, 128, 1000, UINT64_MAX};
+
+// Blocks of lines whose lengths sit around the limits and the chunk size,
+// cut at every length around the vector widths.
+TEST(LineScanners, LinesAroundLimitsAndChunkEdges)
+{
+	std::mt19937 rng(3);
+	const size_t lens[] = {0, 1, 2, 15, 16, 17, 31, 32, 33, 62, 63, 64, 65, 79, 80, 81,
+	                       127, 128, 129, 200, 1000, 5000};
+	for (uint64_t limit : kLimits) {
+		for (int round = 0; round < 40; round++) {
+			std::string block;
+			while (block.size() < static_cast<size_t>(round) * 37 + 1) {
+				std::string line(lens[rng() % (sizeof lens / sizeof lens[0])], 'a');
+				for (char &ch : line)
+					if (rng() % 9 == 0)
+						ch = '\t';
+				block += line + "\n";
+			}
+			SCOPED_TRACE("limit " + std::to_string(limit) + ", " +
+			             std::to_string(block.size()) + " bytes");
+			expect_same(block, limit);
+		}
+	}
+}
+
+// Every byte value but the NUL, in random blocks of every size up to a few
+// chunks; then a NUL at every place of a block, which every scanner refuses.
+TEST(LineScanners, EveryByteValueAndEveryNulPlace)
+{
+	std::mt19937 rng(11);
+	for (size_t n = 1; n <= 300; n++) {
+		std::string block(n, ' ');
+		for (char &ch : block)
+			ch = static_cast<char>(1 + rng() % 255);
+		block.back() = '\n';
+		for (uint64_t limit : {uint64_t(1), uint64_t(3), uint64_t(80), UINT64_MAX}) {
+			SCOPED_TRACE(std::to_string(n) + " bytes, limit " + std::to_string(limit));
+			expect_same(block, limit);
+		}
+	}
+	std::string block;
+	for (int i = 0; i < 200; i++)
+		block += std::string(i % 90, 'a' + i % 26) + (i % 4 ? "\t\n" : "\n");
+	for (size_t at = 0; at < block.size(); at += 7) {
+		std::string with_nul = block;
+		with_nul[at] = '\0';
+		SCOPED_TRACE("NUL at " + std::to_string(at));
+		expect_same(with_nul, 80);
+	}
+}
+
+// Very long lines and huge blocks: more than 63 chunks between TAB sums,
+// lines longer than any chunk run, the longest first among equals.
+TEST(LineScanners, LongLinesAndLargeBlocks)
+{
+	std::string block;
+	block += std::string(100000, '\t') + "\n";
+	block += std::string(70000, 'x') + "\n";
+	block += std::string(100000, 'y') + "\n";
+	block += "short\n";
+	block += std::string(100000, 'z') + "\n";
+	for (uint64_t limit : kLimits) {
+		SCOPED_TRACE(limit);
+		expect_same(block, limit);
+	}
+	std::string many;
+	for (int i = 0; i < 50000; i++)
+		many += std::string(i % 120, i % 3 ? 'q' : '\t') + "\r\n";
+	for (uint64_t limit : kLimits) {
+		SCOPED_TRACE(limit);
+		expect_same(many, limit);
+	}
+}
+
+TEST(LineScanners, TheChosenOneIsUsable)
+{
+	LineScanner chosen = line_scanner();
+	bool found = false;
+	for (size_t i = 0; i < kLineScannerCount; i++)
+		found = found || (kLineScanners[i].scan == chosen && kLineScanners[i].usable);
+	EXPECT_TRUE(found);
+#if defined(__x86_64__) && !defined(TEXTKIT_PORTABLE)
+	EXPECT_GE(kLineScannerCount, 2u);
+#else
+	EXPECT_EQ(kLineScannerCount, 1u);
+#endif
+}
+
+} // namespace
