@@ -38,6 +38,8 @@ set(CPACK_SOURCE_GENERATOR "")
 
 find_program(TEXTKIT_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(TEXTKIT_DPKG dpkg)
+# CPack finds the shared objects among the packed files with file(1).
+find_program(TEXTKIT_FILE_PROGRAM file)
 if(TEXTKIT_DPKG)
   set(CPACK_GENERATOR DEB TGZ)
 else()
@@ -59,10 +61,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TEXTKIT_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-if(TEXTKIT_DPKG_SHLIBDEPS)
+if(TEXTKIT_DPKG_SHLIBDEPS AND TEXTKIT_FILE_PROGRAM)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-else()
-  message(WARNING "dpkg-shlibdeps (dpkg-dev) not found: the Debian packages "
+elseif(TEXTKIT_DPKG)
+  message(WARNING "dpkg-shlibdeps (dpkg-dev) or file not found: the Debian packages "
                   "will lack their dependencies on the C and C++ libraries")
 endif()
 
@@ -85,7 +87,9 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME "liblexorin${PROJECT_VERSION_MAJOR}")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 # A shlibs file for each package that holds a shared library (only this
 # one), and the ldconfig trigger instead of calling ldconfig by hand.
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+if(TEXTKIT_FILE_PROGRAM)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+endif()
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA "${CMAKE_CURRENT_LIST_DIR}/debian/triggers")
 # Later 1.x releases only add to the interface, so a program built against
 # this version runs with any later one of the same SONAME.
