@@ -601,22 +601,34 @@ void lines_summary(const Pass &ps)
 	len_errs = 2;
 }
 
+// The tab check alone, with per-line output, over a regular file.
+int dotabs(const Input &in)
+{
+	Pass ps = new_pass(true, 0, true);
+	if (scan(in, ps) != 0)
+		return -1;
+	tabs_summary(ps);
+	return 0;
+}
+
+// The long-line check alone, with per-line output, over a regular file that
+// the tab check has just read: from the same start again.
+int dolen(const Input &in, int limit)
+{
+	if (lseek(in.fd, in.base, SEEK_SET) != in.base)
+		return -1;
+	Pass ps = new_pass(false, limit, true);
+	if (scan(in, ps) != 0)
+		return -1;
+	lines_summary(ps);
+	return 0;
+}
+
 // Runs the checks over one opened input and writes their summaries.
 int run_checks(const Input &in, bool tabs, int limit, bool verbose)
 {
-	if (tabs && limit > 0 && verbose && in.seekable) {
-		Pass t = new_pass(true, 0, true);
-		if (scan(in, t) != 0)
-			return -1;
-		tabs_summary(t);
-		if (lseek(in.fd, in.base, SEEK_SET) != in.base)
-			return -1;
-		Pass l = new_pass(false, limit, true);
-		if (scan(in, l) != 0)
-			return -1;
-		lines_summary(l);
-		return 0;
-	}
+	if (tabs && limit > 0 && verbose && in.seekable)
+		return dotabs(in) != 0 ? -1 : dolen(in, limit);
 	Pass ps = new_pass(tabs, limit, verbose);
 	ps.hold = tabs && limit > 0 && verbose;
 	if (scan(in, ps) != 0) {
