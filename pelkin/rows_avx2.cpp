@@ -18,7 +18,7 @@ namespace {
 using namespace x86;
 
 PELKIN_AVX2 inline __m256i both(const void* table16) {
-    return _mm256_broadcastsi128_si256(_mm_load_si128(static_cast<const __m128i*>(table16)));
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(table16)));
 }
 
 PELKIN_AVX2 inline __m256i spread2(__m256i v, const Spread& s) {

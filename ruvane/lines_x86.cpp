@@ -153,6 +153,9 @@ bool scan_lines_x86_avx2(const char *p, size_t n, uint64_t limit, LineCounts *ou
 
 bool cpu_has_avx2()
 {
+	// The CPU data may not be filled in yet when this runs among the
+	// program's static initialisers.
+	__builtin_cpu_init();
 	return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 }
 
