@@ -26,12 +26,12 @@
 #include <type_traits>
 #include <vector>
 
-#if !defined(TEXTKIT_PORTABLE) && (defined(__GNUC__) || defined(__clang__)) && \
+#if !TEXTKIT_PORTABLE && (defined(__GNUC__) || defined(__clang__)) && \
     defined(__x86_64__) && defined(__SSE2__)
 #define LEXORIN_SCAN_SSE2 1
 #define LEXORIN_SCAN_AVX2 1
 #include <immintrin.h>
-#elif !defined(TEXTKIT_PORTABLE) && defined(__aarch64__) && defined(__ARM_NEON)
+#elif !TEXTKIT_PORTABLE && defined(__aarch64__) && defined(__ARM_NEON)
 #define LEXORIN_SCAN_NEON 1
 #include <arm_neon.h>
 #endif

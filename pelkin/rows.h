@@ -10,7 +10,7 @@
 
 // The x86-64 kernels are built unless the portable build asks for the plain
 // one alone (and on other machines they do not exist).
-#if defined(__x86_64__) && !(defined(TEXTKIT_PORTABLE) && TEXTKIT_PORTABLE)
+#if defined(__x86_64__) && !TEXTKIT_PORTABLE
 #define PELKIN_ROWS_X86 1
 #else
 #define PELKIN_ROWS_X86 0

@@ -39,7 +39,7 @@ bool scan_lines_plain(const char *p, size_t n, uint64_t limit, LineCounts *out)
 
 } // namespace
 
-#if defined(__x86_64__) && !defined(TEXTKIT_PORTABLE)
+#if defined(__x86_64__) && !TEXTKIT_PORTABLE
 const LineScannerEntry kLineScanners[] = {
 	{"plain", scan_lines_plain, true},
 	{"sse2", scan_lines_x86_sse2, true},

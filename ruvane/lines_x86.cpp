@@ -10,7 +10,7 @@
 // NUL bytes are only gathered and looked at once, at the end of the block.
 #include "lines.h"
 
-#if defined(__x86_64__) && !defined(TEXTKIT_PORTABLE)
+#if defined(__x86_64__) && !TEXTKIT_PORTABLE
 
 #include <cstring>
 

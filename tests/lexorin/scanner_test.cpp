@@ -329,7 +329,7 @@ TEST(WordScanner, KernelsListPortableFirstAndUseTheBest)
     EXPECT_EQ(kernels.front(), ScanKernel::kPortable);
     EXPECT_NE(std::find(kernels.begin(), kernels.end(), PX482::detail::BestKernel()),
               kernels.end());
-#ifdef TEXTKIT_PORTABLE
+#if TEXTKIT_PORTABLE
     // The portable build has no vector kernel at all.
     EXPECT_EQ(kernels.size(), 1u);
 #elif defined(__x86_64__)

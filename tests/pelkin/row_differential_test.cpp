@@ -161,7 +161,7 @@ TEST(RowKernels, PortableFirstAndTheChosenOneLast) {
     EXPECT_STREQ(list.front().name, "portable");
     EXPECT_EQ(list.front().format, &rows::format_block_portable);
     EXPECT_EQ(rows::chosen_kernel().format, list.back().format);
-#if defined(TEXTKIT_PORTABLE) && TEXTKIT_PORTABLE
+#if TEXTKIT_PORTABLE
     // The portable build must not reach a vector kernel, whatever the CPU.
     EXPECT_EQ(list.size(), 1u);
 #endif

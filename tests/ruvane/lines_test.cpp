@@ -140,7 +140,7 @@ TEST(LineScanners, TheChosenOneIsUsable)
 	for (size_t i = 0; i < kLineScannerCount; i++)
 		found = found || (kLineScanners[i].scan == chosen && kLineScanners[i].usable);
 	EXPECT_TRUE(found);
-#if defined(__x86_64__) && !defined(TEXTKIT_PORTABLE)
+#if defined(__x86_64__) && !TEXTKIT_PORTABLE
 	EXPECT_GE(kLineScannerCount, 2u);
 #else
 	EXPECT_EQ(kLineScannerCount, 1u);
