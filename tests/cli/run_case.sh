@@ -25,14 +25,44 @@
 #              stdin file, which is then also fed through a pipe.  Every such
 #              run is bounded in time, so a program that hangs fails.
 # Nothing may be written to standard error.
+#
+# Every run of the program is bounded by CASE_TIMEOUT seconds (60 unless
+# set), and nothing the driver starts is left running when it ends, however
+# it ends: a run that could not even start must fail its case at once rather
+# than leave a writer blocked on a FIFO and the test's output open.
 set -u
 
 prog=$1
 case_dir=$(cd "$2" && pwd)
 name=$(basename "$case_dir")
+limit=${CASE_TIMEOUT:-${READ_ONCE_TIMEOUT:-60}}
+
+# PROGRAM may be a wrapper script (a cross build runs the program under an
+# emulator), so only ask that it can be run at all.
+if [ ! -f "$prog" ] || [ ! -x "$prog" ]; then
+  echo "$name: $prog is not a program that can be run"
+  exit 1
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/clicase.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# Background writers are killed with their process groups (timeout puts
+# each in a group of its own), then the working directory goes.
+cleanup() {
+  local p
+  for p in $(jobs -p); do
+    kill -TERM "$p" 2> /dev/null
+  done
+  wait 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+# Runs the program bounded in time; what it prints goes where the caller's
+# redirections say.
+run() {
+  timeout -k 5 "$limit" "$prog" "$@"
+}
 
 if [ -d "$case_dir/files" ]; then
   cp -R "$case_dir/files/." "$work/"
@@ -62,13 +92,13 @@ else
 fi
 
 if [ -f "$case_dir/stdin-cmd" ]; then
-  bash "$case_dir/stdin-cmd" | "$prog" "${args[@]}" > "$out" 2> "$work/.stderr"
+  bash "$case_dir/stdin-cmd" 2> /dev/null | run "${args[@]}" > "$out" 2> "$work/.stderr"
   status=${PIPESTATUS[1]}
 elif [ -f "$case_dir/stdin" ]; then
-  "$prog" "${args[@]}" < "$case_dir/stdin" > "$out" 2> "$work/.stderr"
+  run "${args[@]}" < "$case_dir/stdin" > "$out" 2> "$work/.stderr"
   status=$?
 else
-  "$prog" "${args[@]}" < /dev/null > "$out" 2> "$work/.stderr"
+  run "${args[@]}" < /dev/null > "$out" 2> "$work/.stderr"
   status=$?
 fi
 
@@ -100,10 +130,9 @@ verdict() {
 verdict "$name" "$status"
 
 if [ -f "$case_dir/read-once" ]; then
-  limit=${READ_ONCE_TIMEOUT:-60}
   target=$(head -n 1 "$case_dir/read-once")
   if [ "$target" = - ]; then
-    cat "$case_dir/stdin" | timeout "$limit" "$prog" "${args[@]}" > "$out" 2> "$work/.stderr"
+    cat "$case_dir/stdin" 2> /dev/null | run "${args[@]}" > "$out" 2> "$work/.stderr"
     verdict "$name (stdin through a pipe)" "${PIPESTATUS[1]}"
   else
     mv "$target" "$work/.data"
@@ -113,22 +142,24 @@ if [ -f "$case_dir/read-once" ]; then
       fifo)
         mkfifo "$target"
         # The writer opens the FIFO in a child of timeout, so that it ends
-        # even when the program never opens the FIFO.
-        timeout "$limit" bash -c 'cat "$0" > "$1"' "$work/.data" "$target" &
+        # even when the program never opens the FIFO, and it holds none of
+        # the test's output.
+        timeout -k 5 "$limit" bash -c 'cat "$0" > "$1"' "$work/.data" "$target" \
+          > /dev/null 2>&1 < /dev/null &
         writer=$!
-        timeout "$limit" "$prog" "${args[@]}" < /dev/null > "$out" 2> "$work/.stderr"
+        run "${args[@]}" < /dev/null > "$out" 2> "$work/.stderr"
         got=$?
-        kill "$writer" 2> /dev/null
+        kill -TERM "$writer" 2> /dev/null
         wait "$writer" 2> /dev/null
         ;;
       /dev/stdin)
         ln -s /dev/stdin "$target"
-        cat "$work/.data" | timeout "$limit" "$prog" "${args[@]}" > "$out" 2> "$work/.stderr"
+        cat "$work/.data" 2> /dev/null | run "${args[@]}" > "$out" 2> "$work/.stderr"
         got=${PIPESTATUS[1]}
         ;;
       /dev/fd/3)
         ln -s /dev/fd/3 "$target"
-        timeout "$limit" "$prog" "${args[@]}" < /dev/null > "$out" 2> "$work/.stderr" 3< <(cat "$work/.data")
+        run "${args[@]}" < /dev/null > "$out" 2> "$work/.stderr" 3< <(cat "$work/.data" 2> /dev/null)
         got=$?
         ;;
       esac
