@@ -1,36 +1,60 @@
 #!/usr/bin/env bash
 # pelkin without the memory for an input's buffers: the input is named in a
-# message and counts as failed.  The address-space limit is found by trying:
-# the smallest one (in steps far smaller than the buffers of the widest rows)
-# under which the program still starts and prints its usage text.  Programs
-# that need a vast address space to start (sanitizer builds) are skipped.
+# message and counts as failed.  The program runs under a rising address-space
+# limit, from the smallest under which it starts and prints its usage text
+# (in steps far smaller than the buffers of the widest rows) up to one under
+# which it dumps the input.  Every limit must give one of the right outcomes:
+#   - the file list could not be had: "Failed to malloc 1 pointers.", status 1
+#     (where the C++ run-time's own start-up takes more, this comes first);
+#   - the buffers could not be had: "Failed to malloc buffers for NAME.",
+#     then the newline after the input, status 1;
+#   - the whole dump, as printed without a limit, status 0;
+# and some limit must give the message about the buffers.  Programs that need
+# a vast address space to start (sanitizer builds) are skipped.
 #
 # usage: no_memory.sh PELKIN
 set -u
 prog=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf 'some bytes\n' > "$work/in.txt"
+in=$work/in.txt
+printf 'some bytes\n' > "$in"
 
-limit=
+start=
 for ((kb = 1024; kb <= 65536; kb += 128)); do
   if (ulimit -v "$kb" && "$prog" -h > /dev/null 2>&1); then
-    limit=$kb
+    start=$kb
     break
   fi
 done
-if [ -z "$limit" ]; then
+if [ -z "$start" ]; then
   echo "pelkin does not start under 64 MiB of address space; skipped"
   exit 77
 fi
 
-out=$( (ulimit -v "$limit" && "$prog" -w 65536 "$work/in.txt"); echo "status $?")
-want=$(printf 'Failed to malloc buffers for %s.\n\nstatus 1' "$work/in.txt")
-if [ "$out" != "$want" ]; then
-  echo "under ulimit -v $limit: expected"
-  printf '%s\n' "$want"
-  echo "got"
-  printf '%s\n' "$out" | head -c 600
+no_pointers=$(printf 'Failed to malloc 1 pointers.\nstatus 1')
+no_buffers=$(printf 'Failed to malloc buffers for %s.\n\nstatus 1' "$in")
+dump=$("$prog" -w 65536 "$in"; echo "status $?")
+case $dump in
+*'status 0') ;;
+*) echo "without a limit pelkin failed:"; printf '%s\n' "$dump" | head -c 600; exit 1 ;;
+esac
+
+seen_buffers=
+for ((kb = start; kb <= 65536; kb += 128)); do
+  out=$( (ulimit -v "$kb" && "$prog" -w 65536 "$in"); echo "status $?")
+  if [ "$out" = "$no_buffers" ]; then
+    seen_buffers=$kb
+  elif [ "$out" = "$dump" ]; then
+    break
+  elif [ "$out" != "$no_pointers" ]; then
+    echo "under ulimit -v $kb: got"
+    printf '%s\n' "$out" | head -c 600
+    exit 1
+  fi
+done
+if [ -z "$seen_buffers" ]; then
+  echo "no limit from $start KiB up to $kb KiB gave the message about the buffers"
   exit 1
 fi
-echo "ok under ulimit -v $limit"
+echo "the buffers' message under ulimit -v $seen_buffers; the dump under $kb KiB"
