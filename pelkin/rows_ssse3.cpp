@@ -3,12 +3,6 @@
 // spread into " HL" cells by three more shuffles, and the character column
 // is the bytes blended with dots under a printable mask. The fixed parts of
 // a row are stored from constant vectors. The default width of 16 has a
-// row builder of its own; other widths run the same steps over their cells.
-// The SSSE3 row kernel for x86-64. Sixteen input bytes at a time: their
-// nibbles become digits by a table shuffle (pshufb), the digit pairs are
-// spread into " HL" cells by three more shuffles, and the character column
-// is the bytes blended with dots under a printable mask. The fixed parts of
-// a row are stored from constant vectors. The default width of 16 has a
 // row builder of its own, shared with the AVX2 kernel (rows_x86.h); other
 // widths run the same steps over their cells.
 //
