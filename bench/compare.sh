@@ -4,11 +4,29 @@
 # each command's median wall time is then printed with its throughput and its
 # ratio to every other command's median.
 #
+# Each round is one call of hyperfine, which runs every command once through
+# bash and takes off what starting that bash costs (it measures an empty
+# shell first), so the figures are the commands' own and the ratios are not
+# pulled toward 1 by a shell start in every figure. The order of the commands
+# turns by one place each round, so that none always runs first or last.
+#
 # usage: compare.sh ROUNDS BYTES LABEL CMD [LABEL CMD ...]
 #   ROUNDS  how many times each command runs
 #   BYTES   input size, for the MB/s column (0 to leave it out)
-#   CMD     a shell command; its output should go to /dev/null
+#   CMD     a bash command; its output should go to /dev/null
 set -u
+if ! command -v hyperfine > /dev/null; then
+  if [ "$(id -u)" = 0 ] && command -v apt-get > /dev/null; then
+    { apt-get update && apt-get install -y hyperfine; } >&2
+  fi
+  if ! command -v hyperfine > /dev/null; then
+    echo "compare.sh: hyperfine times the commands and is not installed;" >&2
+    echo "  install it with 'apt-get install hyperfine' (Debian, Ubuntu)," >&2
+    echo "  'brew install hyperfine' (macOS) or 'cargo install hyperfine'" >&2
+    exit 1
+  fi
+fi
+
 rounds=$1 bytes=$2
 shift 2
 labels=() cmds=()
@@ -17,14 +35,33 @@ while [ $# -ge 2 ]; do
   shift 2
 done
 n=${#labels[@]}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 declare -A times
 for ((r = 0; r < rounds; r++)); do
-  for ((i = 0; i < n; i++)); do
-    t0=$(date +%s%N)
-    bash -c "${cmds[$i]}" || { echo "failed: ${cmds[$i]}" >&2; exit 1; }
-    t1=$(date +%s%N)
-    times[$i]+="$(( (t1 - t0) / 1000 )) "
+  # Each command is named by its index, which is all that comes back in the
+  # CSV file: the command strings themselves may hold commas and quotes.
+  args=()
+  for ((k = 0; k < n; k++)); do
+    i=$(((k + r) % n))
+    args+=(--command-name "c$i" "${cmds[$i]}")
   done
+  if ! hyperfine --shell=bash --runs 1 --style basic --export-csv "$work/round.csv" \
+      "${args[@]}" > "$work/log" 2>&1; then
+    # hyperfine stops at the first command that fails; its header is the
+    # last one in the log.
+    i=$(grep -o 'Benchmark [0-9]*: c[0-9]*' "$work/log" | tail -n 1 | sed 's/.*: c//')
+    echo "failed: ${cmds[${i:-0}]}" >&2
+    grep -v '^ *$' "$work/log" | tail -n 3 >&2
+    exit 1
+  fi
+  # The mean of one run is that run's time in seconds, with the shell's
+  # start taken off; kept in microseconds.
+  while IFS=, read -r name mean _; do
+    if [[ $name =~ ^c([0-9]+)$ ]]; then
+      times[${BASH_REMATCH[1]}]+="$(awk -v s="$mean" 'BEGIN {printf "%.0f", s * 1e6}') "
+    fi
+  done < "$work/round.csv"
 done
 medians=()
 for ((i = 0; i < n; i++)); do

@@ -1,6 +1,7 @@
 // The row formatters behind format_block: one plain C++ kernel that builds
-// anywhere, and vector kernels for x86-64 that the CPU is asked about once.
-// Every kernel writes exactly the same bytes; they differ only in speed.
+// anywhere, and vector kernels for x86-64, one source file per instruction
+// set, of which the CPU is asked once which it can run. Every kernel writes
+// exactly the same bytes; they differ only in speed.
 #ifndef PELKIN_ROWS_H
 #define PELKIN_ROWS_H
 
@@ -9,7 +10,8 @@
 #include <cstring>
 
 // The x86-64 kernels are built unless the portable build asks for the plain
-// one alone (and on other machines they do not exist).
+// one alone (and on other machines they do not exist). The build leaves
+// their files out under the same condition.
 #if defined(__x86_64__) && !TEXTKIT_PORTABLE
 #define PELKIN_ROWS_X86 1
 #else
@@ -26,35 +28,50 @@ using BlockFormatter = std::size_t (*)(char* out, const unsigned char* bytes, st
                                        std::size_t width, std::uint64_t offset, int color);
 
 struct Kernel {
-    const char* name;
+    const char* name;  // "plain", or the instruction set: "ssse3", "avx2"
     BlockFormatter format;
 };
 
-// The plain C++ kernel; every build has it.
-std::size_t format_block_portable(char* out, const unsigned char* bytes, std::size_t n,
-                                  std::size_t width, std::uint64_t offset, int color);
+// The plain C++ kernel (rows_plain.cpp); every build has it.
+std::size_t format_block_plain(char* out, const unsigned char* bytes, std::size_t n,
+                               std::size_t width, std::uint64_t offset, int color);
 
 #if PELKIN_ROWS_X86
-// Needs SSSE3 (for pshufb); the caller must have checked the CPU.
+// rows_ssse3.cpp, built with SSSE3 (for pshufb); the caller must have
+// checked the CPU.
 std::size_t format_block_ssse3(char* out, const unsigned char* bytes, std::size_t n,
                                std::size_t width, std::uint64_t offset, int color);
-// Needs AVX2 and SSSE3; full rows of width 16 two at a time, the rest as the
-// SSSE3 kernel does it.
+// rows_avx2.cpp, built with AVX2: full rows of width 16 two at a time, the
+// rest handed to the SSSE3 kernel, which every AVX2 CPU can run.
 std::size_t format_block_avx2(char* out, const unsigned char* bytes, std::size_t n,
                               std::size_t width, std::uint64_t offset, int color);
 #endif
 
-// The kernels that this build contains and this CPU can run, the portable
-// one first and the preferred one last. Returns how many were stored in
-// `list`, which has room for kMaxKernels.
-constexpr std::size_t kMaxKernels = 4;
-std::size_t usable_kernels(Kernel* list);
+// A short list of kernels, in the order of preference.
+struct Kernels {
+    static constexpr std::size_t kMax = 3;
+    Kernel list[kMax];
+    std::size_t count;
 
-// The kernel format_block uses: the last usable one, picked at the first
-// call and kept for the rest of the run.
+    const Kernel* begin() const { return list; }
+    const Kernel* end() const { return list + count; }
+    std::size_t size() const { return count; }
+    const Kernel& front() const { return list[0]; }
+    const Kernel& back() const { return list[count - 1]; }
+};
+
+// The kernels that this build contains and this CPU can run: the plain one
+// first and the preferred one last. The CPU is asked at the first call.
+const Kernels& usable_kernels();
+
+// The kernel format_block uses: the last of usable_kernels(), picked at the
+// first call and kept for the rest of the run.
 const Kernel& chosen_kernel();
 
-// Pieces that every kernel shares.
+// Pieces that every kernel shares. The functions have internal linkage on
+// purpose: each vector kernel's file is compiled for its own instruction
+// set, and were a shared helper emitted out of line with external linkage,
+// the linker could keep the AVX2 file's copy for the plain kernel too.
 namespace text {
 
 const char kOffsetColor[] = "\33[0;31m";
@@ -73,7 +90,7 @@ struct Cells {
     char cell[256][4] = {};
 };
 
-constexpr Cells make_cells() {
+static constexpr Cells make_cells() {
     Cells t;
     for (int b = 0; b < 256; ++b) {
         t.cell[b][0] = ' ';
@@ -87,13 +104,13 @@ constexpr Cells make_cells() {
 inline constexpr Cells kCells = make_cells();
 
 // `k` cells from the table, 3 * k columns and one blank past them.
-inline void put_cells(char* p, const unsigned char* bytes, std::size_t k) {
+static inline void put_cells(char* p, const unsigned char* bytes, std::size_t k) {
     for (std::size_t i = 0; i < k; ++i) std::memcpy(p + 3 * i, kCells.cell[bytes[i]], 4);
 }
 
 // The character column: the byte itself from 0x20 to 0x7E, else a dot. A
 // compare rather than a table lookup, so that the compiler can vectorise it.
-inline void put_chars(char* p, const unsigned char* bytes, std::size_t k) {
+static inline void put_chars(char* p, const unsigned char* bytes, std::size_t k) {
     for (std::size_t i = 0; i < k; ++i) {
         const unsigned char b = bytes[i];
         p[i] = static_cast<unsigned char>(b - 0x20) < 0x5F ? static_cast<char>(b) : '.';
@@ -103,7 +120,7 @@ inline void put_chars(char* p, const unsigned char* bytes, std::size_t k) {
 // The offset in upper-case hexadecimal with at least six digits. It may
 // write up to 16 bytes however short the field is; the caller's buffer has
 // that slack, and the rest of the row overwrites the excess.
-inline char* put_offset(char* p, std::uint64_t v) {
+static inline char* put_offset(char* p, std::uint64_t v) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     if (v <= 0xFFFFFFFFu) {
         // All eight nibbles spread to one byte each, most significant first

@@ -1,8 +1,19 @@
-// Shuffle and constant tables shared by the x86-64 row kernels, made at
-// compile time from a description of the row layout. Nothing here needs a
-// particular CPU; the kernels load the tables into registers.
+// What the x86-64 row kernels share: shuffle and constant tables made at
+// compile time from a description of the row layout, and the builder of
+// full rows of the default width 16, written once over a set of register
+// operations that each kernel's file supplies for its own instruction set.
+// Only the kernels' files include this, each compiled with its own flags.
 #ifndef PELKIN_ROWS_X86_H
 #define PELKIN_ROWS_X86_H
+
+#include "rows.h"
+
+#if PELKIN_ROWS_X86
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
 
 namespace rows {
 namespace x86 {
@@ -83,7 +94,157 @@ constexpr Fixed kResetAt10 = make_fixed("\33[0m\n", 10);
 constexpr Fixed kGapAt1 = make_fixed("   ", 1);
 constexpr Fixed kNewlineAt4 = make_fixed("\n", 4);
 
+// Everything below has internal linkage, so that each kernel's file has its
+// own copy, built for its own instruction set: with external linkage the
+// linker would keep one copy for all of them, possibly the AVX2 one.
+namespace {
+
+inline __m128i load16(const void* p) {
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+inline void store16(void* p, __m128i v) {
+    _mm_storeu_si128(static_cast<__m128i*>(p), v);
+}
+inline void store8(void* p, __m128i v) {
+    _mm_storel_epi64(static_cast<__m128i*>(p), v);
+}
+
+// The register operations below come from a class `Ops` of static
+// functions over its register type `Reg`, which each kernel's file supplies
+// for its own instruction set. Per 128-bit lane: load (16 bytes a lane),
+// both (a 16-byte table in every lane), set1, and_, or_, select(mask, a, b)
+// (a where mask, else b), add, cmpgt (signed), shuffle (pshufb),
+// nibbles_high (each byte's high nibble in its low four bits, garbage
+// above), unpacklo, unpackhi, mid (bytes 10..25 of the pair low:high), shl<N>
+// and shr<N> (bytes), and lane<L> (the 128 bits of lane L).
+
+// The digits of 16 bytes a lane as a stream of 32, the high and the low
+// digit of byte 0, then of byte 1, and so on, in the three registers that
+// the spreads take them from.
+template <class Ops>
+struct Digits {
+    typename Ops::Reg low;   // stream 0..15
+    typename Ops::Reg mid;   // stream 10..25
+    typename Ops::Reg high;  // stream 16..31
+};
+
+// Each nibble becomes a digit by a table shuffle; the digits are then
+// interleaved, high digit first.
+template <class Ops>
+inline Digits<Ops> digits_of(typename Ops::Reg b) {
+    using Reg = typename Ops::Reg;
+    const Reg table = Ops::both(text::kDigits);
+    const Reg nibble = Ops::set1(0x0F);
+    const Reg lo = Ops::shuffle(table, Ops::and_(b, nibble));
+    const Reg hi = Ops::shuffle(table, Ops::and_(Ops::nibbles_high(b), nibble));
+    Digits<Ops> d;
+    d.low = Ops::unpacklo(hi, lo);
+    d.high = Ops::unpackhi(hi, lo);
+    d.mid = Ops::mid(d.low, d.high);
+    return d;
+}
+
+// The character column: the byte itself from 0x20 to 0x7E, else a dot.
+// Adding 0x60 moves that range to 0x80..0xDE, the lowest signed values, so
+// one signed compare makes the mask.
+template <class Ops>
+inline typename Ops::Reg chars_of(typename Ops::Reg b) {
+    using Reg = typename Ops::Reg;
+    const Reg moved = Ops::add(b, Ops::set1(0x60));
+    const Reg printable = Ops::cmpgt(Ops::set1(static_cast<char>(0xDF)), moved);
+    return Ops::select(printable, b, Ops::set1('.'));
+}
+
+// Sixteen columns of a field from a register of digits.
+template <class Ops>
+inline typename Ops::Reg spread(typename Ops::Reg v, const Spread& s) {
+    return Ops::or_(Ops::shuffle(v, Ops::both(s.index)), Ops::both(s.blanks));
+}
+
+// Stores the row in lane `kLane` of the five parts that rows16 builds, with
+// its offset and, in colour, the escapes around the offset; returns the end
+// of the row.
+template <class Ops, bool kColor, int kLane>
+inline char* store_row16(char* p, const typename Ops::Reg* part, std::uint64_t offset) {
+    if (kColor) {
+        store8(p, load16(kOffsetEsc.bytes));
+        char* q = text::put_offset(p + text::kEscLen, offset);
+        store8(q, load16(kHexEsc.bytes));
+        store16(q + 8, Ops::template lane<kLane>(part[0]));
+        store16(q + 24, Ops::template lane<kLane>(part[1]));
+        store16(q + 40, Ops::template lane<kLane>(part[2]));
+        store16(q + 56, Ops::template lane<kLane>(part[3]));
+        store16(q + 72, Ops::template lane<kLane>(part[4]));
+        return q + 87;
+    }
+    char* q = text::put_offset(p, offset);
+    store16(q, Ops::template lane<kLane>(part[0]));
+    store16(q + 16, Ops::template lane<kLane>(part[1]));
+    store16(q + 32, Ops::template lane<kLane>(part[2]));
+    store16(q + 48, Ops::template lane<kLane>(part[3]));
+    store16(q + 64, Ops::template lane<kLane>(part[4]));
+    return q + 69;
+}
+
+// Full rows of width 16, Ops::kRows of them per register, one in each
+// 128-bit lane (the shuffles stay within their lane, which is what a row
+// needs). Returns the end of the last row.
+template <class Ops, bool kColor>
+inline char* rows16(char* p, const unsigned char* bytes, std::uint64_t offset) {
+    using Reg = typename Ops::Reg;
+    const Reg b = Ops::load(bytes);
+    const Digits<Ops> d = digits_of<Ops>(b);
+    const Reg ch = chars_of<Ops>(b);
+
+    Reg part[5];
+    if (kColor) {
+        // The hex field from its second column on (the escapes before it
+        // take the place of its leading blank); then three blanks and the
+        // white escape, the characters, the reset and the newline: 31 bytes
+        // in two stores.
+        part[0] = spread<Ops>(d.low, kColor0);
+        part[1] = spread<Ops>(d.mid, kColor1);
+        part[2] = spread<Ops>(d.high, kColor2);
+        part[3] = Ops::or_(Ops::both(kTextEsc.bytes), Ops::template shl<10>(ch));
+        part[4] = Ops::or_(Ops::template shr<6>(ch), Ops::both(kResetAt10.bytes));
+    } else {
+        // Columns 0..47 of the hex field; column 48 is the last low digit,
+        // and three blanks, the characters and the newline follow.
+        part[0] = spread<Ops>(d.low, kPlain0);
+        part[1] = spread<Ops>(d.mid, kPlain1);
+        part[2] = spread<Ops>(d.high, kPlain2);
+        part[3] = Ops::or_(Ops::or_(Ops::template shr<15>(d.high), Ops::both(kGapAt1.bytes)),
+                           Ops::template shl<4>(ch));
+        part[4] = Ops::or_(Ops::template shr<12>(ch), Ops::both(kNewlineAt4.bytes));
+    }
+
+    // Each row is stored whole before the next one begins: a row's last
+    // stores run a few bytes past its end, into the start of the next.
+    p = store_row16<Ops, kColor, 0>(p, part, offset);
+    if constexpr (Ops::kRows == 2) p = store_row16<Ops, kColor, 1>(p, part, offset + 16);
+    return p;
+}
+
+// The full rows of width 16 at the start of a block of `n` bytes, in steps
+// of Ops::kRows rows; the rest of the block is the caller's. Moves `p` past
+// the rows written and returns the bytes they took.
+template <class Ops>
+inline std::size_t full_rows16(char*& p, const unsigned char* bytes, std::size_t n,
+                               std::uint64_t offset, int color) {
+    constexpr std::size_t kStep = 16 * Ops::kRows;
+    std::size_t at = 0;
+    if (color) {
+        for (; at + kStep <= n; at += kStep) p = rows16<Ops, true>(p, bytes + at, offset + at);
+    } else {
+        for (; at + kStep <= n; at += kStep) p = rows16<Ops, false>(p, bytes + at, offset + at);
+    }
+    return at;
+}
+
+}  // namespace
 }  // namespace x86
 }  // namespace rows
+
+#endif  // PELKIN_ROWS_X86
 
 #endif

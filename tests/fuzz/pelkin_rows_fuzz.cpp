@@ -54,12 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected += reference::row(bytes.data() + at, n, width, offset + at, color != 0);
     }
 
-    rows::Kernel kernels[rows::kMaxKernels];
-    const std::size_t count = rows::usable_kernels(kernels);
-    for (std::size_t k = 0; k < count; ++k) {
+    for (const rows::Kernel& kernel : rows::usable_kernels()) {
         std::vector<char> out(rows_count * row_capacity(width));
         const std::size_t len =
-            kernels[k].format(out.data(), bytes.data(), bytes.size(), width, offset, color);
+            kernel.format(out.data(), bytes.data(), bytes.size(), width, offset, color);
         check(out.data(), len, out.size(), expected);
     }
 

@@ -1,7 +1,8 @@
 // The row builders against the plain reference formatter, on random bytes
 // at random widths and offsets, plain and coloured: format_row as the
-// program uses it, and every row kernel this machine can run, the portable
-// one included, called directly on whole blocks.
+// program uses it, and every row kernel this machine can run, the plain
+// one included, called directly on whole blocks, also on input placed flush
+// against a page that cannot be read.
 #include "pelkin.h"
 #include "reference.h"
 #include "rows.h"
@@ -9,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,8 +120,8 @@ TEST(RowFormat, KnownRows) {
 // ---- Each kernel on whole blocks ----
 
 std::vector<rows::Kernel> kernels() {
-    rows::Kernel list[rows::kMaxKernels];
-    return std::vector<rows::Kernel>(list, list + rows::usable_kernels(list));
+    const rows::Kernels& usable = rows::usable_kernels();
+    return std::vector<rows::Kernel>(usable.begin(), usable.end());
 }
 
 // What a block must come out as: its rows one after another.
@@ -155,17 +160,34 @@ void expect_kernels_match(const std::vector<unsigned char>& bytes, std::size_t w
     }
 }
 
-TEST(RowKernels, PortableFirstAndTheChosenOneLast) {
+TEST(RowKernels, PlainFirstAndTheChosenOneLast) {
     const std::vector<rows::Kernel> list = kernels();
     ASSERT_FALSE(list.empty());
-    EXPECT_STREQ(list.front().name, "portable");
-    EXPECT_EQ(list.front().format, &rows::format_block_portable);
+    EXPECT_STREQ(list.front().name, "plain");
+    EXPECT_EQ(list.front().format, &rows::format_block_plain);
+    EXPECT_EQ(&rows::chosen_kernel(), &rows::usable_kernels().back());
     EXPECT_EQ(rows::chosen_kernel().format, list.back().format);
 #if TEXTKIT_PORTABLE
     // The portable build must not reach a vector kernel, whatever the CPU.
     EXPECT_EQ(list.size(), 1u);
 #endif
     for (const rows::Kernel& k : list) RecordProperty(std::string("kernel_") + k.name, "usable");
+}
+
+TEST(RowKernels, EachKernelThatTheBuildAndTheCpuAllow) {
+    // Asked of the CPU here independently of rows.cpp: a kernel left out of
+    // the list would go untested and unused, one listed without the CPU
+    // feature would crash on older machines.
+    std::vector<std::string> expected = {"plain"};
+#if defined(__x86_64__) && !TEXTKIT_PORTABLE
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("ssse3")) expected.push_back("ssse3");
+    if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2")) expected.push_back("avx2");
+#endif
+    std::vector<std::string> names;
+    for (const rows::Kernel& k : kernels()) names.push_back(k.name);
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(std::string(rows::chosen_kernel().name), expected.back());
 }
 
 TEST(RowKernels, LengthsAroundVectorWidthsAndRowEdges) {
@@ -235,6 +257,81 @@ TEST(RowKernels, EveryByteValueInEveryColumn) {
             std::vector<unsigned char> bytes(256);
             for (std::size_t i = 0; i < 256; ++i) bytes[i] = static_cast<unsigned char>(i + shift);
             expect_kernels_match(bytes, width, shift);
+        }
+    }
+}
+
+// `size` bytes placed flush against a page that cannot be touched, right
+// before it or right after it, so that a kernel that reads or writes one
+// byte too far, or one too early, faults with or without the sanitizers.
+class Guarded {
+  public:
+    enum Side { kGuardAfter, kGuardBefore };
+
+    Guarded(std::size_t size, Side side) {
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t pages = size / page + 1;  // room for `size`, at least a page
+        length_ = (pages + 1) * page;
+        void* map = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED) return;
+        base_ = static_cast<unsigned char*>(map);
+        unsigned char* const guard = side == kGuardAfter ? base_ + pages * page : base_;
+        data_ = side == kGuardAfter ? guard - size : guard + page;
+        if (mprotect(guard, page, PROT_NONE) != 0) data_ = nullptr;
+    }
+    ~Guarded() {
+        if (base_) munmap(base_, length_);
+    }
+    Guarded(const Guarded&) = delete;
+    Guarded& operator=(const Guarded&) = delete;
+
+    unsigned char* data() const { return data_; }
+
+  private:
+    unsigned char* base_ = nullptr;
+    unsigned char* data_ = nullptr;
+    std::size_t length_ = 0;
+};
+
+TEST(RowKernels, InputAndOutputFlushAgainstAnUnreadablePage) {
+    // The vector kernels load whole registers; near the ends of the input
+    // they must step back over bytes already done rather than read past
+    // them. Each length is placed so that it ends where an unreadable page
+    // begins and so that it begins where one ends; the rows go into a
+    // buffer of exactly the promised capacity that ends at such a page.
+    std::mt19937_64 rng(4096);
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    for (std::size_t width : {1, 2, 5, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 47, 48, 64, 100, 5000}) {
+        std::vector<std::size_t> lengths;
+        for (std::size_t n = 1; n <= 3 * width + 2 && n <= 70; ++n) lengths.push_back(n);
+        lengths.push_back(page);
+        lengths.push_back(page + 1);
+        lengths.push_back(2 * page - 1);
+        for (std::size_t n : lengths) {
+            const std::vector<unsigned char> bytes = random_bytes(rng, n);
+            const std::size_t capacity = (n + width - 1) / width * row_capacity(width);
+            for (Guarded::Side side : {Guarded::kGuardAfter, Guarded::kGuardBefore}) {
+                SCOPED_TRACE("width " + std::to_string(width) + ", n " + std::to_string(n) +
+                             (side == Guarded::kGuardAfter ? ", ends at the page"
+                                                           : ", starts after the page"));
+                Guarded input(n, side);
+                ASSERT_NE(input.data(), nullptr);
+                std::memcpy(input.data(), bytes.data(), n);
+                for (const rows::Kernel& kernel : kernels()) {
+                    SCOPED_TRACE(std::string("kernel ") + kernel.name);
+                    for (int color : {0, 1}) {
+                        Guarded output(capacity, Guarded::kGuardAfter);
+                        ASSERT_NE(output.data(), nullptr);
+                        char* const out = reinterpret_cast<char*>(output.data());
+                        const std::size_t len =
+                            kernel.format(out, input.data(), n, width, 0x0FFFFFF0, color);
+                        ASSERT_LE(len, capacity);
+                        EXPECT_EQ(std::string(out, len),
+                                  reference_block(bytes, width, 0x0FFFFFF0, color != 0))
+                            << (color ? "coloured" : "plain");
+                    }
+                }
+            }
         }
     }
 }

@@ -59,7 +59,7 @@ char* put_row(char* p, const unsigned char* bytes, std::size_t n, std::size_t wi
 
 }  // namespace
 
-std::size_t format_block_portable(char* out, const unsigned char* bytes, std::size_t n,
+std::size_t format_block_plain(char* out, const unsigned char* bytes, std::size_t n,
                                   std::size_t width, std::uint64_t offset, int color) {
     char* p = out;
     for (std::size_t at = 0; at < n; at += width) {
