@@ -1,6 +1,6 @@
 #include "Lexorin.h"
 
-#include "WordScanner.h"
+#include "WordWalk.h"
 
 #include <limits>
 
@@ -220,17 +220,27 @@ struct AcronymStep {
 
 } // namespace
 
-SpellChecker::SCResult SpellChecker::GetInfo(DictionaryInfo& info) const
+namespace detail {
+
+bool InfoWithKernel(const std::string& path, const ScanKernel& kernel, DictionaryInfo& info)
 {
-    detail::DictionaryReader reader;
-    if (!reader.Open(dictionary_))
-        return scrFILE_ERR_OPEN;
+    DictionaryReader reader(DictionaryReader::kDefaultBlock, kernel);
+    if (!reader.Open(path))
+        return false;
     InfoStep step = {std::numeric_limits<std::size_t>::max(), 0, 0};
     reader.ForEachWord(step);
     info.shortest = step.shortest;
     info.longest = step.longest;
     info.count = step.count;
-    return scrFILE_OK;
+    return true;
+}
+
+} // namespace detail
+
+SpellChecker::SCResult SpellChecker::GetInfo(DictionaryInfo& info) const
+{
+    return detail::InfoWithKernel(dictionary_, detail::ChosenKernel(), info) ? scrFILE_OK
+                                                                             : scrFILE_ERR_OPEN;
 }
 
 SpellChecker::SCResult SpellChecker::SpellCheck(const std::string& word) const
