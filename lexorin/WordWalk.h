@@ -61,41 +61,60 @@ LEXORIN_ALWAYS_INLINE unsigned LowestBit(std::uint64_t bits)
 #endif
 }
 
-// The number of set bits. Plain x86-64 has no population count instruction
-// (the compiler would call a library routine), so the bits are added up in
-// parallel there.
-LEXORIN_ALWAYS_INLINE unsigned PopCount(std::uint64_t bits)
+// For each byte value, the positions of its set bits in increasing order,
+// the k-th in bits 8k to 8k + 7 (unused slots 0), and how many there are.
+struct EdgeTable {
+    std::uint64_t positions[256];
+    std::uint8_t counts[256];
+};
+
+constexpr EdgeTable MakeEdgeTable()
 {
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__POPCNT__) || defined(__aarch64__))
-    return static_cast<unsigned>(__builtin_popcountll(bits));
-#else
-    bits = bits - ((bits >> 1) & 0x5555555555555555ULL);
-    bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
-    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<unsigned>((bits * 0x0101010101010101ULL) >> 56);
-#endif
+    EdgeTable table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        unsigned n = 0;
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if (value & (1u << bit))
+                table.positions[value] |= static_cast<std::uint64_t>(bit) << (8 * n++);
+        table.counts[value] = static_cast<std::uint8_t>(n);
+    }
+    return table;
 }
 
+inline constexpr EdgeTable kEdgeTable = MakeEdgeTable();
+
 // Appends the positions of the set bits of `bits`, each plus `offset`, to
-// out[n...] in increasing order, and advances n. Sixteen positions are
-// written whatever their number, so that the common chunk takes no branch
-// that depends on its words; the slots past the real ones are overwritten
-// later. `out` needs room for 16 slots past the last one.
-LEXORIN_ALWAYS_INLINE void Flatten(std::uint64_t bits, unsigned offset, std::uint16_t* out,
+// out[n...] in increasing order, and advances n. A byte of the mask at a
+// time, its positions come from the table as eight bytes, moved up by
+// adding the byte's place to all eight at once, and are stored whole (the
+// compiler joins the eight byte stores into one), so that no branch depends
+// on the words; the slots past the real ones are overwritten later. `out`
+// needs room for 8 slots past the last one, and offset + 63 must fit a byte.
+LEXORIN_ALWAYS_INLINE void FlattenByte(std::uint64_t bits, unsigned j, std::uint64_t offsets,
+                                       std::uint8_t* out, std::size_t& n)
+{
+    const unsigned byte = static_cast<unsigned>(bits >> j) & 0xFF;
+    const std::uint64_t eight = kEdgeTable.positions[byte] + offsets;
+    std::uint8_t* to = out + n;
+    for (unsigned k = 0; k < 8; ++k)
+        to[k] = static_cast<std::uint8_t>(eight >> (8 * k));
+    n += kEdgeTable.counts[byte];
+}
+
+// Written out byte by byte, so that every shift is a constant.
+LEXORIN_ALWAYS_INLINE void Flatten(std::uint64_t bits, unsigned offset, std::uint8_t* out,
                                    std::size_t& n)
 {
-    // Or-ing in the top bit keeps the bit scan defined once `bits` runs out.
-    const std::uint64_t top = 1ULL << 63;
-    const unsigned count = PopCount(bits);
-    std::uint16_t* p = out + n;
-    for (unsigned k = 0; k < 16; ++k) {
-        p[k] = static_cast<std::uint16_t>(offset + LowestBit(bits | top));
-        bits &= bits - 1;
-    }
-    if (count > 16)
-        for (p += 16; bits != 0; bits &= bits - 1)
-            *p++ = static_cast<std::uint16_t>(offset + LowestBit(bits));
-    n += count;
+    const std::uint64_t ones = 0x0101010101010101ULL;
+    const std::uint64_t offsets = ones * offset;
+    FlattenByte(bits, 0, offsets, out, n);
+    FlattenByte(bits, 8, offsets + ones * 8, out, n);
+    FlattenByte(bits, 16, offsets + ones * 16, out, n);
+    FlattenByte(bits, 24, offsets + ones * 24, out, n);
+    FlattenByte(bits, 32, offsets + ones * 32, out, n);
+    FlattenByte(bits, 40, offsets + ones * 40, out, n);
+    FlattenByte(bits, 48, offsets + ones * 48, out, n);
+    FlattenByte(bits, 56, offsets + ones * 56, out, n);
 }
 
 // The walk loop runs a copy of the visitor held in a local, where the
@@ -173,8 +192,8 @@ public:
 
 private:
     // The masks are turned into word positions this many chunks at a time,
-    // so that the positions fit 16 bits and the arrays stay small.
-    static const std::size_t kBatch = 64;
+    // so that a position within the batch fits a byte.
+    static const std::size_t kBatch = 4;
 
     // Fills masks_ for block[0, size) and returns the number of chunks. The
     // last, short chunk is copied out with blanks after it, so that no kernel
@@ -190,7 +209,7 @@ private:
     bool Walk(const char* block, std::size_t size, std::size_t from, std::size_t chunks,
               Visit& visit)
     {
-        std::uint16_t edges[kBatch * 64 + 16];
+        std::uint8_t edges[kBatch * 64 + 8];
         const std::uint64_t* masks = masks_.data();
         std::uint64_t carry = 1; // 1 when the byte before the chunk was white space
         bool open = false;       // a word began and has not ended yet
@@ -219,12 +238,14 @@ private:
                     return false;
             }
             const char* base = block + at;
-            for (; i + 1 < count; i += 2)
-                if (!visit(base + edges[i], static_cast<std::size_t>(edges[i + 1] - edges[i])))
+            const std::uint8_t* edge = edges + i;
+            const std::uint8_t* const pairs_end = edge + ((count - i) & ~std::size_t(1));
+            for (; edge != pairs_end; edge += 2)
+                if (!visit(base + edge[0], static_cast<unsigned>(edge[1]) - edge[0]))
                     return false;
-            if (i < count) {
+            if (((count - i) & 1) != 0) {
                 open = true;
-                open_start = at + edges[i];
+                open_start = at + edge[0];
             }
         }
         if (open)
