@@ -83,13 +83,9 @@ constexpr EdgeTable MakeEdgeTable()
 
 inline constexpr EdgeTable kEdgeTable = MakeEdgeTable();
 
-// Appends the positions of the set bits of `bits`, each plus `offset`, to
-// out[n...] in increasing order, and advances n. A byte of the mask at a
-// time, its positions come from the table as eight bytes, moved up by
-// adding the byte's place to all eight at once, and are stored whole (the
-// compiler joins the eight byte stores into one), so that no branch depends
-// on the words; the slots past the real ones are overwritten later. `out`
-// needs room for 8 slots past the last one, and offset + 63 must fit a byte.
+// One byte of Flatten's mask, the one at bit j: its positions from the
+// table, moved up by adding the byte's place to all eight at once, stored
+// whole (the compiler joins the eight byte stores into one).
 LEXORIN_ALWAYS_INLINE void FlattenByte(std::uint64_t bits, unsigned j, std::uint64_t offsets,
                                        std::uint8_t* out, std::size_t& n)
 {
@@ -101,7 +97,12 @@ LEXORIN_ALWAYS_INLINE void FlattenByte(std::uint64_t bits, unsigned j, std::uint
     n += kEdgeTable.counts[byte];
 }
 
-// Written out byte by byte, so that every shift is a constant.
+// Appends the positions of the set bits of `bits`, each plus `offset`, to
+// out[n...] in increasing order, and advances n. Eight slots are written for
+// every byte of the mask whatever its bits, so that no branch depends on the
+// words; the slots past the real ones are overwritten later. `out` needs
+// room for 8 slots past the last one, and offset + 63 must fit a byte. The
+// bytes are written out one by one, so that every shift is a constant.
 LEXORIN_ALWAYS_INLINE void Flatten(std::uint64_t bits, unsigned offset, std::uint8_t* out,
                                    std::size_t& n)
 {
