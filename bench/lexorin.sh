@@ -9,6 +9,11 @@
 # The word-scan kernels this build has are timed on their own too (GetInfo's
 # scan with each kernel forced), so that one can see what each one brings.
 #
+# Last, GetInfo and SpellCheck are timed as whole processes against `wc -l`,
+# both started alike (sh -c 'exec ...'), in pairs taken in turn, and the
+# median of the per-pair ratios is printed: start-up and library loading
+# count there, as they do for a real program. That ratio is the one to judge.
+#
 # usage: bench/lexorin.sh [ROUNDS]
 #   LEXORIN_BENCH_BUILD  build folder to use (default build/lexorin-bench)
 set -euo pipefail
@@ -61,7 +66,7 @@ bench/compare.sh "$rounds" "$bytes" \
 
 # The two ratios that the limit is about, read back from the table above.
 echo
-echo "against the limit (median time / median time of wc -l; goal: at most 3.0):"
+echo "against the limit (median time / median time of wc -l):"
 awk '
   /^command/ { table = 1; next }
   table && NF == 0 { exit }
@@ -76,3 +81,33 @@ awk '
       if (t["wc -l (limit)"] > 0)
         printf "  %-32s %5.2fx\n", q[i], t[q[i]] / t["wc -l (limit)"]
   }' "$report"
+
+# Whole processes, in pairs: one run of wc -l, then one of the query, again
+# and again; each pair gives a ratio, and the median of the ratios is kept,
+# so that a busy moment of the machine hits both runs of a pair alike.
+now_us() {
+  if [ -n "${EPOCHREALTIME:-}" ]; then
+    local t=${EPOCHREALTIME/[.,]/}
+    echo "$((10#$t))"
+  else
+    echo $(($(date +%s%N) / 1000))
+  fi
+}
+pairs=$((rounds * 3))
+echo
+echo "whole processes against wc -l (median of $pairs paired ratios; goal: at most 1.5):"
+for query in info spell; do
+  ratios=()
+  for ((r = 0; r < pairs; r++)); do
+    t0=$(now_us)
+    sh -c "exec wc -l < '$dict'" > /dev/null
+    t1=$(now_us)
+    sh -c "exec '$bin' $query '$dict'" > /dev/null
+    t2=$(now_us)
+    ratios+=("$(awk -v a=$((t2 - t1)) -v b=$((t1 - t0)) 'BEGIN {printf "%.4f", (b > 0) ? a / b : 0}')")
+  done
+  median=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}')
+  label=GetInfo
+  [ "$query" = spell ] && label="SpellCheck (reads whole file)"
+  printf '  %-32s %5.2fx\n' "$label" "$median"
+done

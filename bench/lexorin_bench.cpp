@@ -6,51 +6,36 @@
 //        lexorin_bench kernels
 //        lexorin_bench scan-KERNEL DICTIONARY
 //
-// `kernels` lists the word-scan kernels this build runs on this machine;
-// scan-KERNEL (scan-portable, scan-sse2, scan-avx2, ...) runs GetInfo's scan
-// with that kernel forced, so that the kernels can be timed side by side.
+// `kernels` lists the scan kernels this build runs on this machine, the one
+// the queries use marked; scan-KERNEL (scan-plain, scan-sse2, scan-avx2, ...)
+// runs GetInfo's scan with that kernel instead, so that the kernels can be
+// timed side by side.
 #include <Lexorin.h>
-#include <WordScanner.h>
+#include <WordWalk.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <limits>
 #include <string>
 #include <vector>
 
 namespace {
 
-// GetInfo's per-word step, for the forced-kernel scans.
-struct InfoStep {
-    std::size_t shortest;
-    std::size_t longest;
-    std::size_t count;
-
-    bool operator()(const char*, std::size_t size)
-    {
-        if (size > longest)
-            longest = size;
-        if (size < shortest)
-            shortest = size;
-        ++count;
-        return true;
-    }
-};
+int PrintInfo(const PX482::DictionaryInfo& info)
+{
+    return std::printf("%zu words, %zu to %zu bytes\n", info.count, info.shortest,
+                       info.longest) < 0;
+}
 
 int Scan(const char* name, const char* path)
 {
-    for (PX482::detail::ScanKernel kernel : PX482::detail::AvailableKernels()) {
-        if (std::strcmp(PX482::detail::KernelName(kernel), name) != 0)
+    for (const PX482::detail::ScanKernel& kernel : PX482::detail::UsableKernels()) {
+        if (std::strcmp(kernel.name, name) != 0)
             continue;
-        PX482::detail::DictionaryReader reader(PX482::detail::DictionaryReader::kDefaultBlock,
-                                               kernel);
-        if (!reader.Open(path))
+        PX482::DictionaryInfo info;
+        if (!PX482::detail::InfoWithKernel(path, kernel, info))
             return 1;
-        InfoStep step = {std::numeric_limits<std::size_t>::max(), 0, 0};
-        reader.ForEachWord(step);
-        std::printf("%zu words, %zu to %zu bytes\n", step.count, step.shortest, step.longest);
-        return 0;
+        return PrintInfo(info);
     }
     std::printf("kernel %s is not available here\n", name);
     return 2;
@@ -61,9 +46,10 @@ int Scan(const char* name, const char* path)
 int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "kernels") == 0) {
-        for (PX482::detail::ScanKernel kernel : PX482::detail::AvailableKernels())
-            std::printf("%s%s\n", PX482::detail::KernelName(kernel),
-                        kernel == PX482::detail::BestKernel() ? " (used)" : "");
+        const char* chosen = PX482::detail::ChosenKernel().name;
+        for (const PX482::detail::ScanKernel& kernel : PX482::detail::UsableKernels())
+            std::printf("%s%s\n", kernel.name,
+                        std::strcmp(kernel.name, chosen) == 0 ? " (used)" : "");
         return 0;
     }
     if (argc != 3) {
@@ -79,7 +65,7 @@ int main(int argc, char** argv)
         PX482::DictionaryInfo info;
         if (checker.GetInfo(info) != PX482::SpellChecker::scrFILE_OK)
             return 1;
-        std::printf("%zu words, %zu to %zu bytes\n", info.count, info.shortest, info.longest);
+        return PrintInfo(info);
     } else if (std::strcmp(mode, "lengths") == 0) {
         std::vector<std::size_t> lengths(64, 0);
         if (checker.WordLengths(lengths, 63) != PX482::SpellChecker::scrFILE_OK)

@@ -1,6 +1,6 @@
 #include "Lexorin.h"
 
-#include "WordScanner.h"
+#include "WordWalk.h"
 
 #include <limits>
 
@@ -128,21 +128,25 @@ struct InfoStep {
 // folded argument as std::string::compare would: unsigned bytes, and a prefix
 // sorts first. A dictionary word that sorts after the argument ends the
 // search, since in a sorted file the argument cannot follow.
-// Most words differ from the argument in their first byte, so that byte is
-// tested on its own first; `first` is -1 for the empty argument, which every
-// word sorts after.
+// Most words differ from the argument in their first byte, so that byte
+// alone decides through `rank`, a table made once per query: kBefore for a
+// byte that folds below the argument's first, kSame for one that folds to
+// it, kAfter above it (every byte, for the empty argument, which every word
+// sorts after).
+enum : unsigned char { kBefore, kSame, kAfter };
+
 struct SpellStep {
     const unsigned char* wanted;
     std::size_t wanted_size;
-    int first;
+    const unsigned char* rank;
     bool found;
 
     bool operator()(const char* text, std::size_t size)
     {
         const unsigned char* w = reinterpret_cast<const unsigned char*>(text);
-        const int head = Fold(w[0]);
-        if (head != first)
-            return head < first; // smaller: read on; greater: stop
+        const unsigned char head = rank[w[0]];
+        if (head != kSame)
+            return head == kBefore; // before: read on; after: stop
         const std::size_t common = size < wanted_size ? size : wanted_size;
         for (std::size_t i = 1; i < common; ++i) {
             const unsigned char c = Fold(w[i]);
@@ -220,17 +224,27 @@ struct AcronymStep {
 
 } // namespace
 
-SpellChecker::SCResult SpellChecker::GetInfo(DictionaryInfo& info) const
+namespace detail {
+
+bool InfoWithKernel(const std::string& path, const ScanKernel& kernel, DictionaryInfo& info)
 {
-    detail::DictionaryReader reader;
-    if (!reader.Open(dictionary_))
-        return scrFILE_ERR_OPEN;
+    DictionaryReader reader(DictionaryReader::kDefaultBlock, kernel);
+    if (!reader.Open(path))
+        return false;
     InfoStep step = {std::numeric_limits<std::size_t>::max(), 0, 0};
     reader.ForEachWord(step);
     info.shortest = step.shortest;
     info.longest = step.longest;
     info.count = step.count;
-    return scrFILE_OK;
+    return true;
+}
+
+} // namespace detail
+
+SpellChecker::SCResult SpellChecker::GetInfo(DictionaryInfo& info) const
+{
+    return detail::InfoWithKernel(dictionary_, detail::ChosenKernel(), info) ? scrFILE_OK
+                                                                             : scrFILE_ERR_OPEN;
 }
 
 SpellChecker::SCResult SpellChecker::SpellCheck(const std::string& word) const
@@ -240,8 +254,14 @@ SpellChecker::SCResult SpellChecker::SpellCheck(const std::string& word) const
         return scrFILE_ERR_OPEN;
     std::string uword(word);
     StringUtils::UpperCase(uword);
-    SpellStep step = {reinterpret_cast<const unsigned char*>(uword.data()), uword.size(),
-                      uword.empty() ? -1 : static_cast<unsigned char>(uword[0]), false};
+    unsigned char rank[256];
+    for (unsigned c = 0; c < 256; ++c) {
+        const unsigned folded = Fold(static_cast<unsigned char>(c));
+        const unsigned first = uword.empty() ? 0 : static_cast<unsigned char>(uword[0]);
+        rank[c] = uword.empty() || folded > first ? kAfter : folded == first ? kSame : kBefore;
+    }
+    SpellStep step = {reinterpret_cast<const unsigned char*>(uword.data()), uword.size(), rank,
+                      false};
     reader.ForEachWord(step);
     return step.found ? scrWORD_OK : scrWORD_BAD;
 }

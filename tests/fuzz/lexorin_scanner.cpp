@@ -1,13 +1,13 @@
 // Fuzzes the dictionary word scanner against formatted string extraction:
 // the words must be the same, in the same order, however the input is cut
 // into blocks, and whichever scan kernel splits it (every kernel this build
-// has and this machine runs, the portable one always). Each kernel's
-// white-space mask must also match a byte-by-byte test on every 64-byte
-// window of the input.
+// has and this machine runs, the plain one always). Each kernel's
+// white-space masks must also match a byte-by-byte test, on every 64-byte
+// window of the input and on the whole chunks of it in one call.
 //
 // Input: the first byte picks the block size (1..64, or 65..192 when its top
 // bit is set, around the 64-byte chunks), the rest is the text.
-#include <WordScanner.h>
+#include <WordWalk.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -32,14 +32,32 @@ std::uint64_t ReferenceMask(const unsigned char* p)
     return mask;
 }
 
-void CheckKernel(ScanKernel kernel, const std::string& text, std::size_t block,
-                 const std::vector<std::string>& expected, std::size_t stop_choice)
+void CheckMasks(const ScanKernel& kernel, const std::string& text)
 {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t at = 0; at + 64 <= text.size(); ++at) {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data() + at);
-        if (PX482::detail::WhiteSpaceMask(kernel, p) != ReferenceMask(p))
+        std::uint64_t mask = 0;
+        kernel.fn(bytes + at, 1, &mask);
+        if (mask != ReferenceMask(bytes + at))
             std::abort();
     }
+    // All whole chunks in one call, from a heap block of exactly their size.
+    const std::size_t chunks = text.size() / 64;
+    if (chunks == 0)
+        return;
+    std::unique_ptr<unsigned char[]> copy(new unsigned char[64 * chunks]);
+    std::memcpy(copy.get(), bytes, 64 * chunks);
+    std::vector<std::uint64_t> masks(chunks);
+    kernel.fn(copy.get(), chunks, masks.data());
+    for (std::size_t k = 0; k < chunks; ++k)
+        if (masks[k] != ReferenceMask(copy.get() + 64 * k))
+            std::abort();
+}
+
+void CheckKernel(const ScanKernel& kernel, const std::string& text, std::size_t block,
+                 const std::vector<std::string>& expected, std::size_t stop_choice)
+{
+    CheckMasks(kernel, text);
 
     // Whole input as one block, then in blocks of the chosen size. Each block
     // is copied into a heap buffer of exactly its size, so that a read past
@@ -105,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expected.push_back(word);
     }
 
-    static const std::vector<ScanKernel> kernels = PX482::detail::AvailableKernels();
-    for (ScanKernel kernel : kernels)
+    static const std::vector<ScanKernel> kernels = PX482::detail::UsableKernels();
+    for (const ScanKernel& kernel : kernels)
         CheckKernel(kernel, text, block, expected, data[0]);
     return 0;
 }

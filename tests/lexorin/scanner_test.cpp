@@ -4,7 +4,7 @@
 // kind of block edge. Every scan kernel that this build has and this machine
 // runs (the portable one always) is checked on its own: its white-space masks
 // against a byte-by-byte reference, and its words against a plain splitter.
-#include <WordScanner.h>
+#include <WordWalk.h>
 
 #include <algorithm>
 #include <climits>
@@ -19,14 +19,16 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "TempDir.h"
 
-using PX482::detail::AvailableKernels;
+using PX482::detail::ChosenKernel;
 using PX482::detail::DictionaryReader;
 using PX482::detail::IsWhiteSpace;
-using PX482::detail::KernelName;
 using PX482::detail::ScanKernel;
+using PX482::detail::UsableKernels;
 using PX482::detail::WordSplitter;
 using Words = std::vector<std::string>;
 
@@ -48,7 +50,7 @@ Words StreamWordsOfFile(const std::string& path)
 }
 
 Words ReaderWords(const std::string& path, std::size_t block,
-                  ScanKernel kernel = PX482::detail::BestKernel())
+                  const ScanKernel& kernel = ChosenKernel())
 {
     Words words;
     DictionaryReader reader(block, kernel);
@@ -78,6 +80,14 @@ Words ReferenceWords(const std::string& bytes)
     return words;
 }
 
+// The mask that `kernel` gives the 64 bytes at p.
+std::uint64_t MaskOf(const ScanKernel& kernel, const unsigned char* p)
+{
+    std::uint64_t mask = 0;
+    kernel.fn(p, 1, &mask);
+    return mask;
+}
+
 // The reference white-space mask of the 64 bytes at p.
 std::uint64_t ReferenceMask(const unsigned char* p)
 {
@@ -92,7 +102,7 @@ std::uint64_t ReferenceMask(const unsigned char* p)
 // block is copied into a buffer of exactly its size, so that a kernel that
 // reads past the block shows up under AddressSanitizer.
 template <class NextSize>
-Words SplitterWordsIn(const std::string& bytes, ScanKernel kernel, NextSize next_size)
+Words SplitterWordsIn(const std::string& bytes, const ScanKernel& kernel, NextSize next_size)
 {
     Words words;
     auto visit = [&](const char* text, std::size_t size) {
@@ -115,7 +125,7 @@ Words SplitterWordsIn(const std::string& bytes, ScanKernel kernel, NextSize next
 
 // Splits `bytes` handed over in random-sized blocks.
 Words SplitterWords(const std::string& bytes, std::mt19937& random, std::size_t max_block,
-                    ScanKernel kernel = PX482::detail::BestKernel())
+                    const ScanKernel& kernel = ChosenKernel())
 {
     return SplitterWordsIn(bytes, kernel, [&] { return 1 + random() % max_block; });
 }
@@ -168,11 +178,11 @@ TEST(WordScanner, FileReaderMatchesStreamExtraction)
         const std::size_t size = round == 0 ? 0 : 1 + random() % (round < 6 ? 2000 : 300000);
         const std::string path = dir.Write("r" + std::to_string(round), RandomBytes(random, size));
         const Words expected = StreamWordsOfFile(path);
-        for (ScanKernel kernel : AvailableKernels()) {
+        for (const ScanKernel& kernel : UsableKernels()) {
             for (std::size_t block : blocks) {
                 if (block < 64 && size > 5000)
                     continue; // one read per byte or two: slow, and small files cover it
-                SCOPED_TRACE(std::string(KernelName(kernel)) + ", round " +
+                SCOPED_TRACE(std::string(kernel.name) + ", round " +
                              std::to_string(round) + ", size " + std::to_string(size) +
                              ", block " + std::to_string(block));
                 EXPECT_EQ(ReaderWords(path, block, kernel), expected);
@@ -201,11 +211,11 @@ TEST(WordScanner, WordsAtAndAcrossBlockEdges)
         std::string(64, ' ') + std::string(64, 'x') + std::string(64, '\n'),
         std::string(127, 'y') + "\f" + std::string(128, '\v') + "z",
     };
-    for (ScanKernel kernel : AvailableKernels()) {
+    for (const ScanKernel& kernel : UsableKernels()) {
         int n = 0;
         for (const std::string& content : cases) {
             for (std::size_t block : {std::size_t(8), std::size_t(64), std::size_t(65)}) {
-                SCOPED_TRACE(std::string(KernelName(kernel)) + ", case #" + std::to_string(n) +
+                SCOPED_TRACE(std::string(kernel.name) + ", case #" + std::to_string(n) +
                              ", block " + std::to_string(block));
                 const std::string path = dir.Write("e" + std::to_string(n), content);
                 EXPECT_EQ(ReaderWords(path, block, kernel), StreamWordsOfFile(path));
@@ -225,8 +235,8 @@ TEST(WordScanner, VeryLongWordsAcrossTheDefaultBlock)
     bytes += " after";
     const std::string path = dir.Write("long", bytes);
     const Words expected = StreamWordsOfFile(path);
-    for (ScanKernel kernel : AvailableKernels()) {
-        SCOPED_TRACE(KernelName(kernel));
+    for (const ScanKernel& kernel : UsableKernels()) {
+        SCOPED_TRACE(kernel.name);
         const Words words = ReaderWords(path, DictionaryReader::kDefaultBlock, kernel);
         ASSERT_EQ(words.size(), 4u);
         EXPECT_EQ(words[0], "first");
@@ -243,8 +253,8 @@ TEST(WordScanner, SplitterMatchesStreamExtractionInMemory)
         const std::string bytes = RandomBytes(random, random() % 3000);
         std::istringstream in(bytes);
         const Words expected = StreamWords(in);
-        for (ScanKernel kernel : AvailableKernels()) {
-            SCOPED_TRACE(std::string(KernelName(kernel)) + ", round " + std::to_string(round));
+        for (const ScanKernel& kernel : UsableKernels()) {
+            SCOPED_TRACE(std::string(kernel.name) + ", round " + std::to_string(round));
             EXPECT_EQ(SplitterWords(bytes, random, 1 + round % 150, kernel), expected);
         }
     }
@@ -254,9 +264,9 @@ TEST(WordScanner, VisitorCanStopTheScan)
 {
     TempDir dir;
     const std::string path = dir.Write("s", "one two three four five");
-    for (ScanKernel kernel : AvailableKernels()) {
+    for (const ScanKernel& kernel : UsableKernels()) {
         for (std::size_t block : {std::size_t(1), std::size_t(4), std::size_t(1024)}) {
-            SCOPED_TRACE(std::string(KernelName(kernel)) + ", block " + std::to_string(block));
+            SCOPED_TRACE(std::string(kernel.name) + ", block " + std::to_string(block));
             Words words;
             DictionaryReader reader(block, kernel);
             ASSERT_TRUE(reader.Open(path));
@@ -300,11 +310,11 @@ TEST(WordScanner, VisitorStateComesBack)
         content += (i % 7 == 0) ? "\r\n" : " ";
     }
     const std::string path = dir.Write("c", content);
-    for (ScanKernel kernel : AvailableKernels()) {
+    for (const ScanKernel& kernel : UsableKernels()) {
         for (std::size_t block : {std::size_t(7), std::size_t(64), std::size_t(100000)}) {
             for (std::size_t stop_after : {std::size_t(0), std::size_t(1), std::size_t(77),
                                            std::size_t(300)}) {
-                SCOPED_TRACE(std::string(KernelName(kernel)) + ", block " +
+                SCOPED_TRACE(std::string(kernel.name) + ", block " +
                              std::to_string(block) + ", stop after " +
                              std::to_string(stop_after));
                 DictionaryReader reader(block, kernel);
@@ -322,19 +332,30 @@ TEST(WordScanner, VisitorStateComesBack)
     }
 }
 
-TEST(WordScanner, KernelsListPortableFirstAndUseTheBest)
+TEST(WordScanner, KernelsListPlainFirstAndChooseTheLast)
 {
-    const std::vector<ScanKernel> kernels = AvailableKernels();
+    const std::vector<ScanKernel> kernels = UsableKernels();
     ASSERT_FALSE(kernels.empty());
-    EXPECT_EQ(kernels.front(), ScanKernel::kPortable);
-    EXPECT_NE(std::find(kernels.begin(), kernels.end(), PX482::detail::BestKernel()),
-              kernels.end());
+    EXPECT_STREQ(kernels.front().name, "plain");
+    EXPECT_STREQ(ChosenKernel().name, kernels.back().name);
+    EXPECT_EQ(ChosenKernel().fn, kernels.back().fn);
+    std::vector<std::string> names;
+    for (const ScanKernel& kernel : kernels)
+        names.push_back(kernel.name);
 #if TEXTKIT_PORTABLE
     // The portable build has no vector kernel at all.
-    EXPECT_EQ(kernels.size(), 1u);
+    EXPECT_EQ(names, std::vector<std::string>{"plain"});
 #elif defined(__x86_64__)
-    // SSE2 is part of x86-64, so every x86-64 build runs it.
-    EXPECT_NE(std::find(kernels.begin(), kernels.end(), ScanKernel::kSse2), kernels.end());
+    // SSE2 is part of x86-64, so every x86-64 build runs it; AVX2 comes
+    // after it where the processor has it.
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[1], "sse2");
+    if (names.size() > 2) {
+        EXPECT_EQ(names[2], "avx2");
+    }
+    EXPECT_LE(names.size(), 3u);
+#elif defined(__aarch64__)
+    EXPECT_EQ(names, (std::vector<std::string>{"plain", "neon"}));
 #endif
 }
 
@@ -346,18 +367,18 @@ TEST(WordScanner, KernelMasksMatchTheReference)
 {
     std::mt19937 random(7);
     std::unique_ptr<unsigned char[]> chunk(new unsigned char[64]);
-    for (ScanKernel kernel : AvailableKernels()) {
-        SCOPED_TRACE(KernelName(kernel));
+    for (const ScanKernel& kernel : UsableKernels()) {
+        SCOPED_TRACE(kernel.name);
         for (int b = 0; b < 256; ++b) {
             std::memset(chunk.get(), b, 64);
-            ASSERT_EQ(PX482::detail::WhiteSpaceMask(kernel, chunk.get()),
+            ASSERT_EQ(MaskOf(kernel, chunk.get()),
                       ReferenceMask(chunk.get()))
                 << "all bytes " << b;
             for (unsigned at = 0; at < 64; ++at) {
                 for (unsigned i = 0; i < 64; ++i)
                     chunk[i] = static_cast<unsigned char>(random());
                 chunk[at] = static_cast<unsigned char>(b);
-                ASSERT_EQ(PX482::detail::WhiteSpaceMask(kernel, chunk.get()),
+                ASSERT_EQ(MaskOf(kernel, chunk.get()),
                           ReferenceMask(chunk.get()))
                     << "byte " << b << " at " << at;
             }
@@ -373,7 +394,7 @@ TEST(WordScanner, KernelMasksMatchTheReference)
                                            : static_cast<unsigned char>(random());
             }
             for (std::size_t offset = 0; offset + 64 <= size; ++offset)
-                ASSERT_EQ(PX482::detail::WhiteSpaceMask(kernel, buffer.get() + offset),
+                ASSERT_EQ(MaskOf(kernel, buffer.get() + offset),
                           ReferenceMask(buffer.get() + offset))
                     << "round " << round << ", offset " << offset;
         }
@@ -403,14 +424,14 @@ TEST(WordScanner, KernelsSplitLikeThePlainReference)
                     bytes.push_back(static_cast<char>(random()));
             }
             const Words expected = ReferenceWords(bytes);
-            for (ScanKernel kernel : AvailableKernels()) {
+            for (const ScanKernel& kernel : UsableKernels()) {
                 for (std::size_t block : fixed) {
-                    SCOPED_TRACE(std::string(KernelName(kernel)) + ", length " +
+                    SCOPED_TRACE(std::string(kernel.name) + ", length " +
                                  std::to_string(length) + ", flavour " +
                                  std::to_string(flavour) + ", block " + std::to_string(block));
                     ASSERT_EQ(SplitterWordsIn(bytes, kernel, [&] { return block; }), expected);
                 }
-                SCOPED_TRACE(std::string(KernelName(kernel)) + ", length " +
+                SCOPED_TRACE(std::string(kernel.name) + ", length " +
                              std::to_string(length) + ", random blocks");
                 ASSERT_EQ(SplitterWords(bytes, random, 1 + length, kernel), expected);
             }
@@ -438,12 +459,100 @@ TEST(WordScanner, KernelsSplitVeryLongWords)
         if (round % 2)
             bytes.pop_back(); // sometimes no white space after the last word
         const Words expected = ReferenceWords(bytes);
-        for (ScanKernel kernel : AvailableKernels()) {
+        for (const ScanKernel& kernel : UsableKernels()) {
             for (std::size_t block : {std::size_t(64), std::size_t(100), std::size_t(4096)}) {
-                SCOPED_TRACE(std::string(KernelName(kernel)) + ", round " +
+                SCOPED_TRACE(std::string(kernel.name) + ", round " +
                              std::to_string(round) + ", block " + std::to_string(block));
                 ASSERT_EQ(SplitterWordsIn(bytes, kernel, [&] { return block; }), expected);
             }
+        }
+    }
+}
+
+namespace {
+
+// Two readable pages between two that cannot be touched, so that an input
+// can be placed flush against an inaccessible page on either side.
+class GuardedPages {
+public:
+    GuardedPages() : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE)))
+    {
+        void* map = mmap(nullptr, 4 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                         -1, 0);
+        if (map == MAP_FAILED)
+            return;
+        map_ = static_cast<unsigned char*>(map);
+        if (mprotect(map_, page_, PROT_NONE) != 0 ||
+            mprotect(map_ + 3 * page_, page_, PROT_NONE) != 0) {
+            munmap(map_, 4 * page_);
+            map_ = nullptr;
+        }
+    }
+    ~GuardedPages()
+    {
+        if (map_ != nullptr)
+            munmap(map_, 4 * page_);
+    }
+    GuardedPages(const GuardedPages&) = delete;
+    GuardedPages& operator=(const GuardedPages&) = delete;
+
+    bool Ok() const { return map_ != nullptr; }
+    unsigned char* Begin() const { return map_ + page_; }   // right after a guard
+    unsigned char* End() const { return map_ + 3 * page_; } // right before one
+    std::size_t Size() const { return 2 * page_; }
+
+private:
+    std::size_t page_;
+    unsigned char* map_ = nullptr;
+};
+
+Words SplitAt(const unsigned char* p, std::size_t size, const ScanKernel& kernel)
+{
+    Words words;
+    auto visit = [&](const char* text, std::size_t length) {
+        words.push_back(std::string(text, length));
+        return true;
+    };
+    WordSplitter splitter(kernel);
+    EXPECT_TRUE(splitter.Feed(reinterpret_cast<const char*>(p), size, visit));
+    EXPECT_TRUE(splitter.Finish(visit));
+    return words;
+}
+
+} // namespace
+
+// Every kernel, and the splitter around it, on inputs that end exactly
+// before an inaccessible page and on inputs that start right after one: a
+// read of one byte too many, or too early, is a crash here.
+TEST(WordScanner, KernelsStayInsideTheirInput)
+{
+    GuardedPages pages;
+    ASSERT_TRUE(pages.Ok());
+    std::mt19937 random(11);
+    const std::string bytes = RandomBytes(random, pages.Size());
+    std::memcpy(pages.Begin(), bytes.data(), pages.Size());
+    for (const ScanKernel& kernel : UsableKernels()) {
+        for (std::size_t chunks : {std::size_t(1), std::size_t(2), std::size_t(3),
+                                   std::size_t(17), pages.Size() / 64}) {
+            const unsigned char* ends_flush = pages.End() - 64 * chunks;
+            for (const unsigned char* p : {ends_flush, static_cast<const unsigned char*>(pages.Begin())}) {
+                SCOPED_TRACE(std::string(kernel.name) + ", " + std::to_string(chunks) +
+                             " chunks " + (p == ends_flush ? "ending at" : "starting at") +
+                             " a guard page");
+                std::vector<std::uint64_t> masks(chunks);
+                kernel.fn(p, chunks, masks.data());
+                for (std::size_t k = 0; k < chunks; ++k)
+                    ASSERT_EQ(masks[k], ReferenceMask(p + 64 * k)) << "chunk " << k;
+            }
+        }
+        for (std::size_t size = 0; size <= 260; ++size) {
+            SCOPED_TRACE(std::string(kernel.name) + ", " + std::to_string(size) + " bytes");
+            const unsigned char* tail = pages.End() - size;
+            EXPECT_EQ(SplitAt(tail, size, kernel),
+                      ReferenceWords(std::string(reinterpret_cast<const char*>(tail), size)));
+            const unsigned char* head = pages.Begin();
+            EXPECT_EQ(SplitAt(head, size, kernel),
+                      ReferenceWords(std::string(reinterpret_cast<const char*>(head), size)));
         }
     }
 }
