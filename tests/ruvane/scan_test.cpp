@@ -2,6 +2,7 @@
 // its own, so the run-wide finding flags start cleared in every test.
 #include "ruvane.h"
 #include "termcolors.h"
+#include "writer.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ template <class F> std::string captured(F f)
 {
 	testing::internal::CaptureStdout();
 	f();
-	fflush(stdout);
+	outflush();
 	return testing::internal::GetCapturedStdout();
 }
 
