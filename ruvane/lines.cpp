@@ -3,30 +3,30 @@
 
 namespace {
 
-std::vector<Kernel> find_kernels()
+KernelList find_kernels()
 {
-	std::vector<Kernel> k = {{"plain", scan_lines_plain}};
+	KernelList k = {{{"plain", scan_lines_plain}}, 1};
 #if defined(__x86_64__) && !TEXTKIT_PORTABLE
 	// SSE2 is part of every x86-64 CPU; AVX2 (with POPCNT, which the AVX2
 	// kernel uses too) has to be asked for.
-	k.push_back({"sse2", scan_lines_sse2});
+	k.items[k.count++] = {"sse2", scan_lines_sse2};
 	__builtin_cpu_init();
 	if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"))
-		k.push_back({"avx2", scan_lines_avx2});
+		k.items[k.count++] = {"avx2", scan_lines_avx2};
 #endif
 	return k;
 }
 
 } // namespace
 
-const std::vector<Kernel> &usable_kernels()
+const KernelList &usable_kernels()
 {
-	static const std::vector<Kernel> kernels = find_kernels();
+	static const KernelList kernels = find_kernels();
 	return kernels;
 }
 
 const Kernel &chosen_kernel()
 {
-	static const Kernel chosen = usable_kernels().back();
+	static const Kernel chosen = usable_kernels().items[usable_kernels().count - 1];
 	return chosen;
 }

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 // What one block holds.  Line numbers count from 1 within the block.
 struct LineCounts {
@@ -30,9 +29,17 @@ struct Kernel {
 	LineScanFn fn;
 };
 
+// A short list of kernels, in order.
+struct KernelList {
+	Kernel items[3];
+	size_t count;
+	const Kernel *begin() const { return items; }
+	const Kernel *end() const { return items + count; }
+};
+
 // The kernels this build has and this CPU can run: "plain" first, the
 // preferred one last.  Worked out once, at the first call.
-const std::vector<Kernel> &usable_kernels();
+const KernelList &usable_kernels();
 
 // The preferred kernel: the last of usable_kernels().
 const Kernel &chosen_kernel();

@@ -16,7 +16,7 @@
 
 namespace {
 
-const size_t kMemory = size_t(1) << 20;
+const size_t kMemory = size_t(256) << 10;
 char *gMem;
 size_t gMemLen;
 size_t gMemCap;
@@ -77,7 +77,7 @@ void spool_put(const void *src, size_t n)
 			if (gMemLen >= kMemory && !gNoFile)
 				spill();
 			if (gMemLen == gMemCap) {
-				size_t cap = gMemCap == 0 ? size_t(1) << 16 : gMemCap * 2;
+				size_t cap = gMemCap == 0 ? size_t(1) << 12 : gMemCap * 2;
 				char *b = static_cast<char *>(realloc(gMem, cap));
 				if (b == nullptr || cap < gMemCap)
 					out_of_memory();

@@ -179,12 +179,13 @@ TEST(LineScanners, BlocksFlushAgainstAnInaccessiblePage)
 // the chosen kernel is its last; the portable build has the plain one alone.
 TEST(LineScanners, TheChosenOneIsUsable)
 {
-	const std::vector<Kernel> &kernels = usable_kernels();
-	ASSERT_FALSE(kernels.empty());
-	EXPECT_STREQ(kernels.front().name, "plain");
-	EXPECT_EQ(kernels.front().fn, &scan_lines_plain);
-	EXPECT_STREQ(chosen_kernel().name, kernels.back().name);
-	EXPECT_EQ(chosen_kernel().fn, kernels.back().fn);
+	const KernelList &kernels = usable_kernels();
+	ASSERT_GE(kernels.count, 1u);
+	ASSERT_LE(kernels.count, sizeof kernels.items / sizeof kernels.items[0]);
+	EXPECT_STREQ(kernels.items[0].name, "plain");
+	EXPECT_EQ(kernels.items[0].fn, &scan_lines_plain);
+	EXPECT_STREQ(chosen_kernel().name, kernels.items[kernels.count - 1].name);
+	EXPECT_EQ(chosen_kernel().fn, kernels.items[kernels.count - 1].fn);
 	const std::set<std::string> known = {"plain", "sse2", "ssse3", "avx2", "neon"};
 	std::set<std::string> seen;
 	for (const Kernel &k : kernels) {
@@ -192,10 +193,10 @@ TEST(LineScanners, TheChosenOneIsUsable)
 		EXPECT_TRUE(seen.insert(k.name).second) << k.name;
 	}
 #if defined(__x86_64__) && !TEXTKIT_PORTABLE
-	EXPECT_GE(kernels.size(), 2u);
-	EXPECT_STREQ(kernels[1].name, "sse2");
+	EXPECT_GE(kernels.count, 2u);
+	EXPECT_STREQ(kernels.items[1].name, "sse2");
 #else
-	EXPECT_EQ(kernels.size(), 1u);
+	EXPECT_EQ(kernels.count, 1u);
 #endif
 }
 
