@@ -23,8 +23,8 @@ awk 'BEGIN { for (i = 0; i < 400000; i++) printf "%s%0" 90 + i % 30 "d\n", (i % 
   > many-long-lines
 
 for input in huge-line many-long-lines; do
-  want=$("$prog" -a -v "$input" | cksum; echo "status ${PIPESTATUS[0]}")
-  got=$(ulimit -v 10240 && cat "$input" | "$prog" -a -v /dev/stdin | cksum
+  want=$(timeout 60 "$prog" -a -v "$input" | cksum; echo "status ${PIPESTATUS[0]}")
+  got=$(ulimit -v 10240 && cat "$input" | timeout 60 "$prog" -a -v /dev/stdin | cksum
         echo "status ${PIPESTATUS[1]}")
   if [ "$got" != "$want" ]; then
     echo "$input through a pipe under 10 MiB: output" $got, want $want

@@ -23,7 +23,7 @@ fail=0
 cp orig file
 "$prog" -v -a orig > want
 want_status=$?
-"$prog" -v -a file | {
+timeout 60 "$prog" -v -a file | {
   dd bs=1 count=1 2> /dev/null
   printf '%0200d\n' 0 > file
   cat
@@ -45,7 +45,7 @@ fi
 } > file
 head=$'\e[0;32;40m#  1: (tabs: 1) |'
 tail=$'|\e[0m\nCan\'t open file for read.\n'
-"$prog" -t -v -c file | {
+timeout 60 "$prog" -t -v -c file | {
   dd bs=$((${#head} + 200000)) count=1 iflag=fullblock 2> /dev/null
   : > file
   cat
