@@ -4,12 +4,10 @@
 #include "writer.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <getopt.h>
-#include <unistd.h>
 
 namespace {
 
