@@ -1,10 +1,9 @@
 // The inner loop of ruvane's summaries: one pass over a block of whole lines
 // that counts its lines and TABs and measures every line against the limit.
 //
-// The pass comes in a plain C++ version and, on x86-64, in SSE2 and AVX2
-// versions; line_scanner() picks one once, by what the CPU offers (the
-// TEXTKIT_PORTABLE build keeps to the plain one).  Every version gives the
-// same results for every block.
+// The pass comes as a plain C++ kernel, which every build has, and on x86-64
+// as SSE2 and AVX2 kernels.  Every kernel gives the same results for every
+// block; they differ only in speed.
 #ifndef RUVANE_LINES_H
 #define RUVANE_LINES_H
 
@@ -23,18 +22,32 @@ struct LineCounts {
 // Scans [p, p + n), n > 0, which must end with a line feed.  Returns false,
 // with *out undefined, when the block holds a NUL byte: a NUL cuts its line's
 // text short, which the block walk does not model.  limit is never 0.
-typedef bool (*LineScanner)(const char *p, size_t n, uint64_t limit, LineCounts *out);
+typedef bool (*LineScanFn)(const char *p, size_t n, uint64_t limit, LineCounts *out);
 
-// The scanners this build has; the names are for the tests.
-struct LineScannerEntry {
-	const char *name;
-	LineScanner scan;
-	bool usable;             // this CPU can run it
+struct Kernel {
+	const char *name;    // "plain", "sse2" or "avx2"
+	LineScanFn fn;
 };
-extern const LineScannerEntry kLineScanners[];
-extern const size_t kLineScannerCount;
 
-// The best usable scanner, chosen at the first call.
-LineScanner line_scanner();
+// A short list of kernels, in order.
+struct KernelList {
+	Kernel items[3];
+	size_t count;
+	const Kernel *begin() const { return items; }
+	const Kernel *end() const { return items + count; }
+};
+
+// The kernels this build has and this CPU can run: "plain" first, the
+// preferred one last.  Worked out once, at the first call.
+const KernelList &usable_kernels();
+
+// The preferred kernel: the last of usable_kernels().
+const Kernel &chosen_kernel();
+
+bool scan_lines_plain(const char *p, size_t n, uint64_t limit, LineCounts *out);
+#if defined(__x86_64__) && !TEXTKIT_PORTABLE
+bool scan_lines_sse2(const char *p, size_t n, uint64_t limit, LineCounts *out);
+bool scan_lines_avx2(const char *p, size_t n, uint64_t limit, LineCounts *out);
+#endif
 
 #endif

@@ -1,15 +1,13 @@
 // ruvane: reports TAB characters and over-long lines in the files named on
 // the command line.  Everything is written to standard output.
 #include "ruvane.h"
-#include "termcolors.h"
+#include "writer.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <getopt.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,9 +48,7 @@ void usage()
 // written turns any status into 4.
 [[noreturn]] void finish(int status)
 {
-	if (fflush(stdout) != 0 || ferror(stdout))
-		status = 4;
-	exit(status);
+	outexit(status);
 }
 
 // The value of -lX the way atoi reads it, but a value too large for an int
@@ -160,11 +156,6 @@ int parse_commandline(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-	// Reports go out in large blocks, except to a terminal, where each
-	// shows as soon as its line is complete.
-	static char outbuf[1 << 16];
-	setvbuf(stdout, outbuf, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, sizeof outbuf);
-
 	gNumFiles = parse_commandline(argc, argv);
 	if (gNumFiles == 0) {
 		outstr("No filenames specified.\n\n");
@@ -173,7 +164,9 @@ int main(int argc, char **argv)
 	}
 	gFiles = static_cast<const char **>(malloc(sizeof *gFiles * static_cast<size_t>(gNumFiles)));
 	if (gFiles == nullptr) {
-		printf("Failed to malloc %i pointers.\n", gNumFiles);
+		outstr("Failed to malloc ");
+		outnum(static_cast<uint64_t>(gNumFiles), 0);
+		outstr(" pointers.\n");
 		finish(5);
 	}
 	parse_commandline(argc, argv);

@@ -2,20 +2,9 @@
 // module never looks at the terminal.
 #include "termcolors.h"
 
+#include "writer.h"
+
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
-void outbytes(const char *p, size_t n)
-{
-	if (n != 0 && fwrite(p, 1, n, stdout) != n)
-		exit(4);
-}
-
-void outstr(const char *s)
-{
-	outbytes(s, strlen(s));
-}
 
 void setcolors(int fg, int bg, int attr)
 {

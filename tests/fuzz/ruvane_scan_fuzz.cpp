@@ -1,12 +1,16 @@
 // libFuzzer target for ruvane's scan: the fuzzer chooses the checks, the
 // switches, the kind of input (a regular file, or a pipe opened by name) and
 // how many bytes each read brings; the whole output of the check must equal
-// what a plain line-by-line reference writes for the same bytes.
+// what a plain line-by-line reference writes for the same bytes.  Every line
+// scan kernel this CPU runs must also count the input's whole lines as the
+// plain kernel does.
 //
 // The target is linked with reads wrapped (-Wl,--wrap=read) so that reads
 // end anywhere, and the scan is built with a tiny read buffer so that short
 // inputs hold lines that outgrow it.
+#include "lines.h"
 #include "ruvane.h"
+#include "writer.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -116,6 +120,26 @@ std::string slurp(int fd)
 	return s;
 }
 
+// The whole lines of data, through every usable kernel and the plain one.
+void check_kernels(const std::string &data, uint64_t limit)
+{
+	size_t n = data.rfind('\n');
+	if (n == std::string::npos)
+		return;
+	n++;
+	LineCounts want = {};
+	bool ok = scan_lines_plain(data.data(), n, limit, &want);
+	for (const Kernel &k : usable_kernels()) {
+		LineCounts got = {};
+		if (k.fn(data.data(), n, limit, &got) != ok)
+			abort();
+		if (ok && (got.lines != want.lines || got.tabs != want.tabs ||
+		           got.long_count != want.long_count || got.longest != want.longest ||
+		           got.longest_line != want.longest_line))
+			abort();
+	}
+}
+
 } // namespace
 
 // Every read of the program comes through here and brings 1 to 97 bytes, or
@@ -167,11 +191,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		abort();
 	}
 
-	fflush(stdout);
+	outflush();
 	int saved = dup(STDOUT_FILENO);
 	dup2(out, STDOUT_FILENO);
 	int r = ruvane(name.c_str(), tabs, limit, verbose, color, header);
-	fflush(stdout);
+	outflush();
 	dup2(saved, STDOUT_FILENO);
 	close(saved);
 
@@ -180,6 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	                             color, header);
 	if (got != want || r == 4)
 		abort();
+	check_kernels(bytes, limit != 0 ? static_cast<uint64_t>(limit) : UINT64_MAX);
 	close(in);
 	close(out);
 	unlink(in_path);

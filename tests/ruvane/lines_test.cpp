@@ -1,12 +1,18 @@
-// Every line scanner this build has, against a plain byte-by-byte count.
+// Every line scan kernel this build has and this CPU runs, against a plain
+// byte-by-byte count.
 #include "lines.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,17 +43,15 @@ bool reference(const std::string &b, uint64_t limit, LineCounts *out)
 	return true;
 }
 
-void expect_same(const std::string &block, uint64_t limit)
+// Runs every usable kernel over [p, p + n), whose bytes are those of block.
+void expect_same_at(const char *p, const std::string &block, uint64_t limit)
 {
 	LineCounts want;
 	bool ok = reference(block, limit, &want);
-	for (size_t i = 0; i < kLineScannerCount; i++) {
-		const LineScannerEntry &e = kLineScanners[i];
-		if (!e.usable)
-			continue;
-		SCOPED_TRACE(e.name);
+	for (const Kernel &k : usable_kernels()) {
+		SCOPED_TRACE(k.name);
 		LineCounts got = {};
-		ASSERT_EQ(e.scan(block.data(), block.size(), limit, &got), ok);
+		ASSERT_EQ(k.fn(p, block.size(), limit, &got), ok);
 		if (!ok)
 			continue;
 		EXPECT_EQ(got.lines, want.lines);
@@ -56,6 +60,11 @@ void expect_same(const std::string &block, uint64_t limit)
 		EXPECT_EQ(got.longest, want.longest);
 		EXPECT_EQ(got.longest_line, want.longest_line);
 	}
+}
+
+void expect_same(const std::string &block, uint64_t limit)
+{
+	expect_same_at(block.data(), block, limit);
 }
 
 const uint64_t kLimits[] = {1, 5, 62, 63, 64, 65, 80, 127, 128, 1000, UINT64_MAX};
@@ -133,17 +142,61 @@ TEST(LineScanners, LongLinesAndLargeBlocks)
 	}
 }
 
+// Blocks that end right before a page nobody may touch, and blocks that
+// start right after one: a kernel that loads a byte outside its block dies.
+TEST(LineScanners, BlocksFlushAgainstAnInaccessiblePage)
+{
+	const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+	// Three pages: none, two readable ones, none.
+	char *map = static_cast<char *>(
+	    mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+	ASSERT_NE(map, MAP_FAILED);
+	ASSERT_EQ(mprotect(map, page, PROT_NONE), 0);
+	ASSERT_EQ(mprotect(map + 3 * page, page, PROT_NONE), 0);
+	char *first = map + page;
+	char *past = map + 3 * page;
+
+	std::mt19937 rng(5);
+	for (size_t n = 1; n <= 200; n++) {
+		std::string block(n, 'a');
+		for (char &ch : block) {
+			unsigned r = rng() % 8;
+			ch = r == 0 ? '\t' : r == 1 ? '\n' : static_cast<char>('a' + r);
+		}
+		block.back() = '\n';
+		for (uint64_t limit : {uint64_t(2), uint64_t(70), UINT64_MAX}) {
+			SCOPED_TRACE(std::to_string(n) + " bytes, limit " + std::to_string(limit));
+			memcpy(past - n, block.data(), n);
+			expect_same_at(past - n, block, limit);
+			memcpy(first, block.data(), n);
+			expect_same_at(first, block, limit);
+		}
+	}
+	munmap(map, 4 * page);
+}
+
+// The list starts with the plain kernel and holds only known names, each once;
+// the chosen kernel is its last; the portable build has the plain one alone.
 TEST(LineScanners, TheChosenOneIsUsable)
 {
-	LineScanner chosen = line_scanner();
-	bool found = false;
-	for (size_t i = 0; i < kLineScannerCount; i++)
-		found = found || (kLineScanners[i].scan == chosen && kLineScanners[i].usable);
-	EXPECT_TRUE(found);
+	const KernelList &kernels = usable_kernels();
+	ASSERT_GE(kernels.count, 1u);
+	ASSERT_LE(kernels.count, sizeof kernels.items / sizeof kernels.items[0]);
+	EXPECT_STREQ(kernels.items[0].name, "plain");
+	EXPECT_EQ(kernels.items[0].fn, &scan_lines_plain);
+	EXPECT_STREQ(chosen_kernel().name, kernels.items[kernels.count - 1].name);
+	EXPECT_EQ(chosen_kernel().fn, kernels.items[kernels.count - 1].fn);
+	const std::set<std::string> known = {"plain", "sse2", "ssse3", "avx2", "neon"};
+	std::set<std::string> seen;
+	for (const Kernel &k : kernels) {
+		EXPECT_EQ(known.count(k.name), 1u) << k.name;
+		EXPECT_TRUE(seen.insert(k.name).second) << k.name;
+	}
 #if defined(__x86_64__) && !TEXTKIT_PORTABLE
-	EXPECT_GE(kLineScannerCount, 2u);
+	EXPECT_GE(kernels.count, 2u);
+	EXPECT_STREQ(kernels.items[1].name, "sse2");
 #else
-	EXPECT_EQ(kLineScannerCount, 1u);
+	EXPECT_EQ(kernels.count, 1u);
 #endif
 }
 

@@ -2,6 +2,7 @@
 // its own, so the run-wide finding flags start cleared in every test.
 #include "ruvane.h"
 #include "termcolors.h"
+#include "writer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,7 +48,7 @@ template <class F> std::string captured(F f)
 {
 	testing::internal::CaptureStdout();
 	f();
-	fflush(stdout);
+	outflush();
 	return testing::internal::GetCapturedStdout();
 }
 
@@ -347,6 +350,72 @@ TEST_F(ScanTest, PipesMatchRegularFiles)
 			EXPECT_TRUE(got == want) << "sizes " << got.size() << " and " << want.size();
 		}
 	}
+}
+
+volatile sig_atomic_t gSignals;
+
+void count_signal(int)
+{
+	gSignals = gSignals + 1;
+}
+
+// A read interrupted by a handled signal, one installed without SA_RESTART
+// so that the read comes back with EINTR, is made again: the output is that
+// of the regular file.  The writer pauses between pieces and signals the
+// reading thread while it waits for them.
+TEST_F(ScanTest, ReadsInterruptedBySignalsLoseNothing)
+{
+	std::string text;
+	for (int i = 0; i < 3000; i++)
+		text += (i % 3 ? "" : "\t") + std::string(60 + i % 40, static_cast<char>('a' + i % 26)) + "\n";
+	std::string f = write("input.c", text);
+
+	struct sigaction sa = {}, old = {}, ignore = {}, old_pipe = {};
+	sa.sa_handler = count_signal;
+	sigemptyset(&sa.sa_mask);
+	sa.sa_flags = 0;
+	ASSERT_EQ(sigaction(SIGUSR1, &sa, &old), 0);
+	// A reader that gave up early must not leave the writer blocked: its
+	// end is closed, and the writer's writes then fail instead.
+	ignore.sa_handler = SIG_IGN;
+	ASSERT_EQ(sigaction(SIGPIPE, &ignore, &old_pipe), 0);
+	const int kPieces = 6;
+	const struct {
+		int tabs, limit, verbose;
+	} modes[] = {{1, 80, 0}, {1, 80, 1}, {0, 80, 1}};
+	for (const auto &m : modes) {
+		SCOPED_TRACE("-t" + std::to_string(m.tabs) + " -l" + std::to_string(m.limit) + " -v" +
+		             std::to_string(m.verbose));
+		std::string want = captured([&] { ruvane(f.c_str(), m.tabs, m.limit, m.verbose, 0, 0); });
+		int fds[2];
+		ASSERT_EQ(pipe(fds), 0);
+		gSignals = 0;
+		pthread_t reader = pthread_self();
+		std::thread writer([&text, fd = fds[1], reader] {
+			size_t step = text.size() / kPieces + 1;
+			for (size_t at = 0; at < text.size(); at += step) {
+				size_t n = std::min(step, text.size() - at);
+				for (size_t done = 0; done < n;) {
+					ssize_t put = ::write(fd, text.data() + at + done, n - done);
+					if (put <= 0)
+						break;
+					done += static_cast<size_t>(put);
+				}
+				// Gives the reader time to block in its next read.
+				usleep(20000);
+				pthread_kill(reader, SIGUSR1);
+			}
+			close(fd);
+		});
+		std::string path = "/dev/fd/" + std::to_string(fds[0]);
+		std::string got = captured([&] { ruvane(path.c_str(), m.tabs, m.limit, m.verbose, 0, 0); });
+		close(fds[0]);
+		writer.join();
+		EXPECT_EQ(gSignals, kPieces);
+		EXPECT_TRUE(got == want) << "sizes " << got.size() << " and " << want.size();
+	}
+	sigaction(SIGUSR1, &old, nullptr);
+	sigaction(SIGPIPE, &old_pipe, nullptr);
 }
 
 } // namespace

@@ -1,0 +1,51 @@
+// The line reader: reads one input once, through one buffer, and hands its
+// lines on in whole-line blocks and, for a line longer than the buffer, in
+// pieces.  It also reads a range of a seekable input again, for the report of
+// such a line.
+#ifndef RUVANE_READER_H
+#define RUVANE_READER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include <sys/types.h>
+
+// The input being read.
+struct Input {
+	int fd;
+	bool seekable;    // a regular file: any range of it can be read again
+	off_t base;       // where reading started
+};
+
+// Where the lines go; ctx is the receiver's own.  Offsets count from the
+// input's base.
+struct LineSink {
+	void *ctx;
+	// [p, p + n), n > 0, holds whole lines, each ended by its line feed.
+	void (*block)(void *ctx, char *p, size_t n);
+	// [p, p + n), n > 0, is the input's last line, without a line feed;
+	// p[n] may be overwritten.
+	void (*tail)(void *ctx, char *p, size_t n);
+	// [p, p + n), n > 0, is the next part, at offset at, of a line that
+	// did not fit in the buffer; piece_end follows the line's last part.
+	// piece_end returns 0, or -1 to stop the read as failed.
+	void (*piece)(void *ctx, const char *p, size_t n, uint64_t at);
+	int (*piece_end)(void *ctx);
+};
+
+// Reads the input to its end.  Returns 0, or -1 when a read or piece_end
+// fails.
+int read_lines(const Input &in, const LineSink &sink);
+
+// Reads n bytes at off, retrying short reads.  Returns 0, or -1 when the
+// read fails or the file has become shorter.
+int pread_all(int fd, char *dst, size_t n, uint64_t off);
+
+// Writes n bytes of a seekable input, at offset at, to standard output.
+// Returns 0, or -1 when they cannot all be read; what was read is written.
+int reread_out(const Input &in, uint64_t at, uint64_t n);
+
+// Reports that memory ran out, and ends the run with status 5.
+[[noreturn]] void out_of_memory();
+
+#endif

@@ -1,0 +1,84 @@
+// The output buffer.  Reports go out in large blocks, except to a terminal,
+// where each shows as soon as its line is complete.  Writes interrupted by a
+// signal are carried on, so only a real failure ends the run.
+#include "writer.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace {
+
+char gOut[1 << 16];
+size_t gOutLen;
+int gToTerminal = -1;    // found out at the first write
+
+int write_all(const char *p, size_t n)
+{
+	while (n > 0) {
+		ssize_t put = write(STDOUT_FILENO, p, n);
+		if (put < 0 && errno == EINTR)
+			continue;
+		if (put <= 0)
+			return -1;
+		p += put;
+		n -= static_cast<size_t>(put);
+	}
+	return 0;
+}
+
+} // namespace
+
+int outflush()
+{
+	size_t n = gOutLen;
+	gOutLen = 0;
+	return write_all(gOut, n);
+}
+
+void outbytes(const char *p, size_t n)
+{
+	if (gToTerminal < 0)
+		gToTerminal = isatty(STDOUT_FILENO);
+	if (n > sizeof gOut - gOutLen) {
+		if (outflush() != 0)
+			exit(4);
+		// What would fill the buffer on its own goes out directly.
+		if (n >= sizeof gOut) {
+			if (write_all(p, n) != 0)
+				exit(4);
+			return;
+		}
+	}
+	memcpy(gOut + gOutLen, p, n);
+	gOutLen += n;
+	if (gToTerminal && memchr(p, '\n', n) != nullptr && outflush() != 0)
+		exit(4);
+}
+
+void outstr(const char *s)
+{
+	outbytes(s, strlen(s));
+}
+
+void outnum(uint64_t v, int width)
+{
+	char buf[32];
+	char *end = buf + sizeof buf;
+	char *p = end;
+
+	do {
+		*--p = static_cast<char>('0' + v % 10);
+		v /= 10;
+	} while (v != 0);
+	while (end - p < width)
+		*--p = ' ';
+	outbytes(p, static_cast<size_t>(end - p));
+}
+
+void outexit(int status)
+{
+	exit(outflush() != 0 ? 4 : status);
+}

@@ -1,0 +1,23 @@
+// Standard output for ruvane: every byte the program prints goes through
+// this one buffer.
+#ifndef RUVANE_WRITER_H
+#define RUVANE_WRITER_H
+
+#include <cstddef>
+#include <cstdint>
+
+// A failed write ends the run at once with status 4, so nothing is reported
+// as success after output was lost.
+void outbytes(const char *p, size_t n);
+void outstr(const char *s);
+
+// v in decimal, right-aligned in at least width places.
+void outnum(uint64_t v, int width);
+
+// Writes out what is buffered.  Returns 0, or -1 when that failed.
+int outflush();
+
+// Flushes and ends the program with status, or with 4 when the flush failed.
+[[noreturn]] void outexit(int status);
+
+#endif
