@@ -1,9 +1,19 @@
 // The choice among the line scan kernels, made once, at the first use.
+//
+// pthread_once rather than a function-local static: both are safe if two
+// threads ask at once, but the static's guard lives in the shared C++
+// run-time library, which this program otherwise does without, and loading
+// it would cost every run start-up time.
 #include "lines.h"
+
+#include <pthread.h>
 
 namespace {
 
-KernelList find_kernels()
+KernelList kernels;
+pthread_once_t kernels_once = PTHREAD_ONCE_INIT;
+
+void find_kernels()
 {
 	KernelList k = {{{"plain", scan_lines_plain}}, 1};
 #if defined(__x86_64__) && !TEXTKIT_PORTABLE
@@ -14,19 +24,19 @@ KernelList find_kernels()
 	if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"))
 		k.items[k.count++] = {"avx2", scan_lines_avx2};
 #endif
-	return k;
+	kernels = k;
 }
 
 } // namespace
 
 const KernelList &usable_kernels()
 {
-	static const KernelList kernels = find_kernels();
+	pthread_once(&kernels_once, find_kernels);
 	return kernels;
 }
 
 const Kernel &chosen_kernel()
 {
-	static const Kernel chosen = usable_kernels().items[usable_kernels().count - 1];
-	return chosen;
+	const KernelList &k = usable_kernels();
+	return k.items[k.count - 1];
 }
