@@ -7,7 +7,9 @@
 # the same sources make the same archive) and strips the binaries the way
 # dh_strip does: programs and shared libraries lose their symbol tables and
 # the .comment and .note sections (not .note.gnu.*: build id, CET marks),
-# static libraries their debugging information.
+# static libraries their debugging information. Last, as dh_fixperms and
+# dpkg-deb do, it makes the permissions independent of the umask and sets
+# every file time to CPACK_TEXTKIT_EPOCH.
 
 find_program(_gzip gzip REQUIRED)
 
@@ -67,3 +69,17 @@ foreach(_package IN LISTS CPACK_TEXTKIT_PACKAGES)
 endforeach()
 _stage_manpages()
 _stage_strip()
+
+# Permissions as dh_fixperms leaves them: readable by all, writable by the
+# owner only, executable where the owner may execute.
+execute_process(COMMAND chmod -R u+rwX,go+rX,go-w "${CPACK_TEMPORARY_DIRECTORY}" RESULT_VARIABLE _rc)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "chmod failed on ${CPACK_TEMPORARY_DIRECTORY}")
+endif()
+if(CPACK_TEXTKIT_EPOCH)
+  execute_process(COMMAND find "${CPACK_TEMPORARY_DIRECTORY}" -exec touch -h -d "@${CPACK_TEXTKIT_EPOCH}" {} +
+                  RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "could not set the file times in ${CPACK_TEMPORARY_DIRECTORY}")
+  endif()
+endif()

@@ -35,8 +35,29 @@ set(CPACK_COMPONENTS_ALL programs runtime development)
 set(CPACK_PACKAGE_FILE_NAME
     "textkit-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
 
-# Handed on to DebianStaging.cmake through CPackConfig.cmake.
+# The tarball is made reproducible as the .deb files are: every file time is
+# the date of the last entry in debian/changelog (or SOURCE_DATE_EPOCH where
+# set), and the archive's compression stores no time of its own.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(_textkit_epoch "$ENV{SOURCE_DATE_EPOCH}")
+else()
+  find_program(TEXTKIT_DPKG_PARSECHANGELOG dpkg-parsechangelog)
+  set(_textkit_epoch "")
+  if(TEXTKIT_DPKG_PARSECHANGELOG)
+    execute_process(
+      COMMAND "${TEXTKIT_DPKG_PARSECHANGELOG}" -l "${PROJECT_SOURCE_DIR}/debian/changelog" -STimestamp
+      OUTPUT_VARIABLE _textkit_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+endif()
+if(NOT _textkit_epoch MATCHES "^[0-9]+$")
+  message(STATUS "No date from debian/changelog (dpkg-dev missing?): the tarball keeps the build's file times")
+  set(_textkit_epoch "")
+endif()
+
+# Handed on to DebianStaging.cmake and Tarball.cmake through CPackConfig.cmake.
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/DebianStaging.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/debian/Tarball.cmake")
+set(CPACK_TEXTKIT_EPOCH "${_textkit_epoch}")
 set(CPACK_TEXTKIT_DEBIAN_DIR "${PROJECT_SOURCE_DIR}/debian")
 set(CPACK_TEXTKIT_PACKAGES textkit liblexorin${PROJECT_VERSION_MAJOR} liblexorin-dev)
 set(CPACK_TEXTKIT_STRIP "${CMAKE_STRIP}")

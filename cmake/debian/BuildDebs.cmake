@@ -33,7 +33,7 @@ string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" _src "${SOURCE_DIR}")
 file(COPY "${SOURCE_DIR}/" DESTINATION "${_tree}"
   REGEX "^${_src}/(\\.git|build|bench/out|obj-[^/]*)$" EXCLUDE
   REGEX "^${_src}/debian/(\\.debhelper|tmp|files|debhelper-build-stamp|[^/]*\\.substvars|[^/]*\\.debhelper\\.log)$" EXCLUDE
-  REGEX "^${_src}/debian/(textkit|liblexorin[^/]*)$" EXCLUDE)
+  REGEX "^${_src}/debian/(textkit|liblexorin1|liblexorin-dev|[^/]*-dbgsym)$" EXCLUDE)
 
 set(_options -b -us -uc)
 if(NOT "$ENV{DEB_BUILD_OPTIONS}" MATCHES "(^| )parallel=" AND
