@@ -27,7 +27,9 @@ set(CPACK_STRIP_FILES OFF)
 # The tarball holds the /usr tree exactly as `cmake --install` lays it out
 # for this prefix (lib/<multiarch> included).
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
-set(CPACK_SET_DESTDIR OFF)
+# Staged through DESTDIR, with the prefix left as it is: what is written at
+# install time (lexorin.pc) then names /usr, not the staging folder.
+set(CPACK_SET_DESTDIR ON)
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_GENERATOR TGZ)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)

@@ -260,6 +260,9 @@ same_config='s|/LexorinTargets-[a-z]*\.cmake$|/LexorinTargets-<config>.cmake|'
 diff <(cat "$work"/*.files | grep -v '^usr/share/lintian/' | sed "$same_config" | sort -u) \
      <(cd "$top" && find . \( -type f -o -type l \) | sed 's|^\./||' | sed "$same_config" | sort) ||
   fail "the tarball and the packages differ"
+# Text written at install time names the prefix, not where it was staged.
+cmp "$top/$libdir/pkgconfig/lexorin.pc" "$root/$libdir/pkgconfig/lexorin.pc" ||
+  fail "lexorin.pc differs between the tarball and liblexorin-dev"
 
 echo
 echo "packages: passed"
