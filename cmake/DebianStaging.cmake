@@ -1,37 +1,34 @@
-# Run by CPack on each staged install tree before it is packed (see
-# Packaging.cmake). For each Debian package it adds what Debian asks of every
-# package and a plain install does not need:
-#   usr/share/doc/<package>/copyright     machine-readable, from LICENSE
-#   usr/share/doc/<package>/changelog.gz  (a native package's changelog)
+# Run by CPack on the staged install tree before it is packed into the
+# tarball (see Packaging.cmake). It makes that tree the union of the three
+# Debian packages by adding what dh adds to each of them:
+#   usr/share/doc/<package>/copyright             from debian/copyright
+#   usr/share/doc/<package>/changelog.Debian.gz   from debian/changelog
 # and it compresses the manual pages (gzip -9n: no name, no time stamp, so
-# the same sources make the same package) and strips the binaries the way
+# the same sources make the same archive) and strips the binaries the way
 # dh_strip does: programs and shared libraries lose their symbol tables and
 # the .comment and .note sections (not .note.gnu.*: build id, CET marks),
-# static libraries their debugging information.
-#
-# The DEB generator stages one tree per component (<tmp>/<component>/usr);
-# the tarball has a single tree (<tmp>/usr), which gets the documents of
-# every package, so that it is the union of the .deb files.
+# static libraries their debugging information. Last, as dh_fixperms and
+# dpkg-deb do, it makes the permissions independent of the umask and sets
+# every file time to CPACK_TEXTKIT_EPOCH.
 
 find_program(_gzip gzip REQUIRED)
 
-function(_stage_docs root package)
-  set(docdir "${root}${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc/${package}")
+set(_usr "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
+
+function(_stage_docs package)
+  set(docdir "${_usr}/share/doc/${package}")
   file(MAKE_DIRECTORY "${docdir}")
-  configure_file("${CPACK_TEXTKIT_COPYRIGHT}" "${docdir}/copyright" COPYONLY)
-  execute_process(COMMAND "${_gzip}" -9nc "${CPACK_TEXTKIT_CHANGELOG}"
-                  OUTPUT_FILE "${docdir}/changelog.gz"
+  configure_file("${CPACK_TEXTKIT_DEBIAN_DIR}/copyright" "${docdir}/copyright" COPYONLY)
+  execute_process(COMMAND "${_gzip}" -9nc "${CPACK_TEXTKIT_DEBIAN_DIR}/changelog"
+                  OUTPUT_FILE "${docdir}/changelog.Debian.gz"
                   RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "gzip failed on ${CPACK_TEXTKIT_CHANGELOG}")
+    message(FATAL_ERROR "gzip failed on ${CPACK_TEXTKIT_DEBIAN_DIR}/changelog")
   endif()
-  file(CHMOD "${docdir}/copyright" "${docdir}/changelog.gz"
-       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()
 
-function(_stage_manpages root)
-  file(GLOB_RECURSE pages LIST_DIRECTORIES false
-       "${root}${CPACK_PACKAGING_INSTALL_PREFIX}/share/man/*")
+function(_stage_manpages)
+  file(GLOB_RECURSE pages LIST_DIRECTORIES false "${_usr}/share/man/*")
   foreach(page IN LISTS pages)
     if(NOT page MATCHES "\\.gz$")
       execute_process(COMMAND "${_gzip}" -9nf "${page}" RESULT_VARIABLE rc)
@@ -42,13 +39,11 @@ function(_stage_manpages root)
   endforeach()
 endfunction()
 
-function(_stage_strip root)
+function(_stage_strip)
   if(NOT CPACK_TEXTKIT_STRIP)
     return()
   endif()
-  file(GLOB_RECURSE files LIST_DIRECTORIES false
-       "${root}${CPACK_PACKAGING_INSTALL_PREFIX}/bin/*"
-       "${root}${CPACK_PACKAGING_INSTALL_PREFIX}/lib/*")
+  file(GLOB_RECURSE files LIST_DIRECTORIES false "${_usr}/bin/*" "${_usr}/lib/*")
   foreach(f IN LISTS files)
     if(IS_SYMLINK "${f}")
       continue()
@@ -69,26 +64,22 @@ function(_stage_strip root)
   endforeach()
 endfunction()
 
-set(_tmp "${CPACK_TEMPORARY_DIRECTORY}")
-set(_names "")
-foreach(_component IN LISTS CPACK_COMPONENTS_ALL)
-  string(TOUPPER "${_component}" _upper)
-  set(_package "${CPACK_DEBIAN_${_upper}_PACKAGE_NAME}")
-  if(NOT _package)
-    message(FATAL_ERROR "no Debian package name for the component ${_component}")
-  endif()
-  list(APPEND _names "${_package}")
-  if(CPACK_GENERATOR STREQUAL "DEB" AND IS_DIRECTORY "${_tmp}/${_component}")
-    _stage_docs("${_tmp}/${_component}" "${_package}")
-    _stage_manpages("${_tmp}/${_component}")
-    _stage_strip("${_tmp}/${_component}")
-  endif()
+foreach(_package IN LISTS CPACK_TEXTKIT_PACKAGES)
+  _stage_docs("${_package}")
 endforeach()
+_stage_manpages()
+_stage_strip()
 
-if(NOT CPACK_GENERATOR STREQUAL "DEB")
-  foreach(_package IN LISTS _names)
-    _stage_docs("${_tmp}" "${_package}")
-  endforeach()
-  _stage_manpages("${_tmp}")
-  _stage_strip("${_tmp}")
+# Permissions as dh_fixperms leaves them: readable by all, writable by the
+# owner only, executable where the owner may execute.
+execute_process(COMMAND chmod -R u+rwX,go+rX,go-w "${CPACK_TEMPORARY_DIRECTORY}" RESULT_VARIABLE _rc)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "chmod failed on ${CPACK_TEMPORARY_DIRECTORY}")
+endif()
+if(CPACK_TEXTKIT_EPOCH)
+  execute_process(COMMAND find "${CPACK_TEMPORARY_DIRECTORY}" -exec touch -h -d "@${CPACK_TEXTKIT_EPOCH}" {} +
+                  RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "could not set the file times in ${CPACK_TEMPORARY_DIRECTORY}")
+  endif()
 endif()

@@ -59,7 +59,9 @@ _ruvane()
                    -v --verbose -f --filename -h --help --; do
             [[ $opt == "$cur"* ]] && COMPREPLY+=("${opt#"$prefix"}")
         done
-        if ((${#COMPREPLY[@]} == 1)) && [[ ${COMPREPLY[0]} == *= ]]; then
+        # The limit is attached to --longlines= and to -l: no space after
+        # either, or the limit typed next would be a file name.
+        if ((${#COMPREPLY[@]} == 1)) && [[ ${COMPREPLY[0]} == *= || $cur == -l ]]; then
             compopt -o nospace 2>/dev/null
         fi
         return

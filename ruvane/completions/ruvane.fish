@@ -7,7 +7,9 @@ complete -c ruvane -s t -l tabs -d 'Look for TAB characters'
 # space after it), as a word of its own rather than as an option that fish
 # would let take the next word.
 complete -c ruvane -s l -d 'Look for lines longer than X bytes (attached: -l100)'
-complete -c ruvane -n 'not contains -- -- (commandline -opc); and string match -q -- "-*" (commandline -ct)' -a --longlines= \
+# Once the "=" is typed it is not offered again: fish would take the word as
+# complete and add a space, and the limit typed next would be a file name.
+complete -c ruvane -n 'not contains -- -- (commandline -opc); and string match -q -- "-*" (commandline -ct); and not string match -q -- "*=*" (commandline -ct)' -a --longlines= \
     -d 'Look for lines longer than X bytes (attached: --longlines=100)'
 # After the "=" comes the limit, a number: no file names there.
 complete -c ruvane -n 'not contains -- -- (commandline -opc); and string match -q -- "--l*=*" (commandline -ct)' -f

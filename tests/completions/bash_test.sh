@@ -96,6 +96,9 @@ check 'ruvane --'               '--tabs --longlines= --color --all --verbose --f
 check 'ruvane --lo'             '--longlines=' '-o nospace'
 check 'ruvane --v'              '--verbose'
 check 'ruvane -t'               '-t'
+# The limit is attached: no space may follow -l or --longlines=.
+check 'ruvane -l'               '-l' '-o nospace'
+check 'ruvane --longlines'      '--longlines=' '-o nospace'
 check 'ruvane --longlines='     ''
 check 'ruvane --longlines=12'   ''
 check 'ruvane --long=1'         ''

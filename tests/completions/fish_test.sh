@@ -48,7 +48,9 @@ check() {
 files='--tabs.c -dash.c alpha.c alpha.h beta.txt'
 check 'ruvane --'              '--tabs --longlines= --all --color --verbose --filename --help --tabs.c'
 check 'ruvane --lo'            '--longlines='
-check 'ruvane --longlines='    '--longlines='
+# Nothing once the "=" is there: a word offered whole gets a space after it.
+check 'ruvane --longlines='    ''
+check 'ruvane --longlines=1'   ''
 check 'ruvane --long=1'        ''
 check 'ruvane -l '             "$files"
 check 'ruvane -l80 al'         'alpha.c alpha.h'

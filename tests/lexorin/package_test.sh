@@ -58,6 +58,14 @@ pcfile=$(find "$stage" -name lexorin.pc -path '*/pkgconfig/*')
 libdir=$(dirname "$(dirname "$pcfile")")
 [ -f "$stage/include/Lexorin.h" ] || fail "include/Lexorin.h not installed"
 [ ! -e "$stage/include/WordScanner.h" ] || fail "the internal header was installed"
+# lexorin.pc names, in plain paths, the prefix it was installed under: the
+# one given to --prefix here, and the one it will be seen under when staged
+# through DESTDIR.
+grep -qx "prefix=$stage" "$pcfile" || fail "lexorin.pc does not name the prefix $stage: $(cat "$pcfile")"
+DESTDIR=$work/destdir cmake --install "$work/lib" --component development --prefix /opt/lexorin > /dev/null
+staged=$(find "$work/destdir" -name lexorin.pc)
+[ -n "$staged" ] || fail "lexorin.pc not installed under DESTDIR"
+grep -qx "prefix=/opt/lexorin" "$staged" || fail "lexorin.pc under DESTDIR: $(cat "$staged")"
 for f in LexorinConfig.cmake LexorinConfigVersion.cmake LexorinTargets.cmake; do
   [ -f "$libdir/cmake/Lexorin/$f" ] || fail "$libdir/cmake/Lexorin/$f not installed"
 done

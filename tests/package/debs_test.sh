@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Checks the Debian packages and the tarball that cpack made.
+# Checks the Debian packages that dpkg-buildpackage made and the tarball
+# that cpack made.
 #
 # usage: debs_test.sh PACKAGE-DIR WORK-DIR SOURCE-DIR [CXX]
 #
 # Unpacks textkit, liblexorin1 and liblexorin-dev with dpkg-deb -x into a
 # scratch root (as dpkg would lay them out, without installing anything on
 # this machine), checks what each one holds, runs both programs from the
-# root, and builds and runs an outside program against the unpacked
+# root, starts bash, zsh and fish on it to see that they load the
+# completions, and builds and runs an outside program against the unpacked
 # development package: through find_package(Lexorin) and through pkg-config,
 # each linked to the shared and to the static library. Exits 77 (skipped)
 # where dpkg-deb or pkg-config is missing.
@@ -55,8 +57,15 @@ step "package fields"
 field() { dpkg-deb -f "$1" "$2"; }
 for deb in "$programs" "$runtime" "$dev"; do
   echo "$(field "$deb" Package) $(field "$deb" Version) $(field "$deb" Architecture)" \
-       "[$(field "$deb" Section)] depends: $(field "$deb" Depends)"
+       "[$(field "$deb" Section)] multi-arch: $(field "$deb" Multi-Arch) depends: $(field "$deb" Depends)"
 done
+# Versions carry a Debian revision; the libraries can be installed for
+# several architectures at once, the programs satisfy any of them.
+[[ "$(field "$runtime" Version)" == *-[0-9]* ]] || fail "the version has no Debian revision"
+for deb in "$runtime" "$dev"; do
+  [ "$(field "$deb" Multi-Arch)" = same ] || fail "$(basename "$deb") is not Multi-Arch: same"
+done
+[ "$(field "$programs" Multi-Arch)" = foreign ] || fail "textkit is not Multi-Arch: foreign"
 [ "$(field "$runtime" Section)" = libs ] || fail "liblexorin1 is not in section libs"
 [ "$(field "$dev" Section)" = libdevel ] || fail "liblexorin-dev is not in section libdevel"
 version=$(field "$runtime" Version)
@@ -68,15 +77,31 @@ done
 ! [[ "$(field "$programs" Depends)" == *liblexorin* ]] || fail "the programs do not use Lexorin"
 dpkg-deb --ctrl-tarfile "$runtime" | tar -xOf - ./shlibs > "$work/shlibs" ||
   fail "liblexorin1 has no shlibs file"
-grep -qx "liblexorin 1 liblexorin1 (>= $version)" "$work/shlibs" ||
+upstream=${version%-*}
+grep -qx "liblexorin 1 liblexorin1 (>= $upstream)" "$work/shlibs" ||
   fail "unexpected shlibs: $(cat "$work/shlibs")"
+# The symbols file: every exported symbol, each of the version node
+# LEXORIN_1.0, for the packages built against it to ask for.
+dpkg-deb --ctrl-tarfile "$runtime" | tar -xOf - ./symbols > "$work/symbols" ||
+  fail "liblexorin1 has no symbols file"
+head -n 1 "$work/symbols" | grep -qx 'liblexorin.so.1 liblexorin1 #MINVER#' ||
+  fail "the symbols file is not for liblexorin.so.1: $(head -n 1 "$work/symbols")"
+grep -qx ' LEXORIN_1.0@LEXORIN_1.0 1.0.0' "$work/symbols" ||
+  fail "the symbols file lacks the version node: $(cat "$work/symbols")"
+stray=$(grep '^ ' "$work/symbols" | grep -v '@LEXORIN_1\.0 1\.0\.0$' || true)
+[ -z "$stray" ] || fail "symbols outside LEXORIN_1.0: $stray"
 dpkg-deb --ctrl-tarfile "$runtime" | tar -xOf - ./triggers | grep -qx 'activate-noawait ldconfig' ||
   fail "liblexorin1 does not activate the ldconfig trigger"
+# The trigger runs ldconfig; no maintainer script of ours does it again.
+for deb in "$programs" "$runtime" "$dev"; do
+  scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -tf - | grep -E '(pre|post)(inst|rm)$' || true)
+  [ -z "$scripts" ] || fail "$(basename "$deb") has maintainer scripts: $scripts"
+done
 
 step "unpack into $root"
 for deb in "$programs" "$runtime" "$dev"; do
   dpkg-deb -x "$deb" "$root"
-  dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||; /\/$/d' | sort > "$work/$(field "$deb" Package).files"
+  dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||; /\/$/d; /^$/d' | sort > "$work/$(field "$deb" Package).files"
 done
 (cd "$root" && find . -type f -o -type l | sort)
 
@@ -90,7 +115,7 @@ holds() {
   local p=$1
   shift
   local want
-  want=$(printf '%s\n' "$@" "usr/share/doc/$p/copyright" "usr/share/doc/$p/changelog.gz" | sort)
+  want=$(printf '%s\n' "$@" "usr/share/doc/$p/copyright" "usr/share/doc/$p/changelog.Debian.gz" | sort)
   local missing
   missing=$(comm -23 <(echo "$want") "$work/$p.files")
   [ -z "$missing" ] || fail "$p lacks: $missing"
@@ -106,7 +131,7 @@ if [ -f "$src/docs/lexorin.3" ]; then dev_files+=(usr/share/man/man3/lexorin.3.g
 holds liblexorin-dev "${dev_files[@]}"
 # The completions go with the programs, where each shell looks for them.
 for p in ruvane pelkin; do
-  for f in "usr/share/bash-completion/completions/$p" "usr/share/zsh/site-functions/_$p" \
+  for f in "usr/share/bash-completion/completions/$p" "usr/share/zsh/vendor-completions/_$p" \
            "usr/share/fish/vendor_completions.d/$p.fish"; do
     if [ -d "$src/$p/completions" ]; then
       grep -qx "$f" "$work/textkit.files" || fail "textkit lacks $f"
@@ -132,7 +157,7 @@ for p in textkit liblexorin1 liblexorin-dev; do
   diff <(sed -n '/^Permission is hereby granted/,$p' "$src/LICENSE" | tr -s ' \n' '  ') \
        <(sed -n '/^ Permission is hereby granted/,$p' "$c" | sed 's/^ \.$//; s/^ //' | tr -s ' \n' '  ') >/dev/null ||
     fail "$p: the licence text differs from LICENSE"
-  gzip -t "$root/usr/share/doc/$p/changelog.gz" || fail "$p: changelog.gz is broken"
+  gzip -t "$root/usr/share/doc/$p/changelog.Debian.gz" || fail "$p: changelog.Debian.gz is broken"
 done
 
 step "run the programs from the unpacked root"
@@ -148,6 +173,9 @@ for p in ruvane pelkin; do
   gzip -dc "$root/usr/share/man/man1/$p.1.gz" | grep -q '^\.TH' || fail "$p.1.gz is not a manual page"
 done
 echo "ruvane and pelkin ran"
+
+step "the shells load the completions from the unpacked root"
+bash "$src/tests/completions/installed_test.sh" --root "$root"
 
 # Says whether program $1 loads liblexorin.so.1 (shared) or not (static).
 check_link() {
@@ -185,25 +213,36 @@ for kind in shared static; do
   run_app "$b/app" $kind
 done
 
+step "lexorin.pc"
 export PKG_CONFIG_LIBDIR="$root/$libdir/pkgconfig"
+cat "$PKG_CONFIG_LIBDIR/lexorin.pc"
 pkg-config --exists --print-errors lexorin
-[ "$(pkg-config --modversion lexorin)" = "$version" ] || fail "pkg-config reports the wrong version"
-[[ "$(pkg-config --cflags lexorin)" == *"-I$root/"* ]] ||
-  fail "lexorin.pc does not point into the unpacked root: $(pkg-config --cflags lexorin)"
+[ "$(pkg-config --modversion lexorin)" = "$upstream" ] || fail "pkg-config reports the wrong version"
+# Installed on the system, the header and the library are in the compiler's
+# own folders: pkg-config, seeing the plain paths, leaves them out.
+grep -qx 'prefix=/usr' "$PKG_CONFIG_LIBDIR/lexorin.pc" || fail "lexorin.pc has no prefix=/usr"
+[ -z "$(pkg-config --cflags lexorin)" ] || fail "pkg-config --cflags printed: $(pkg-config --cflags lexorin)"
+[ "$(pkg-config --libs lexorin)" = "-llexorin " ] || [ "$(pkg-config --libs lexorin)" = "-llexorin" ] ||
+  fail "pkg-config --libs printed: $(pkg-config --libs lexorin)"
+# Here they are unpacked under $root instead: a sysroot, with the system
+# folders kept, points the compiler there.
+export PKG_CONFIG_SYSROOT_DIR=$root
+pc() { pkg-config --keep-system-cflags --keep-system-libs "$@" lexorin; }
+[[ "$(pc --cflags)" == "-I$root/usr/include"* ]] || fail "with the sysroot, --cflags printed: $(pc --cflags)"
 for kind in shared static; do
   step "outside program through pkg-config, $kind"
   app=$work/pkgconfig-$kind
   if [ $kind = shared ]; then
-    libs=$(pkg-config --libs lexorin)
+    libs=$(pc --libs)
   else
     # Both kinds sit in one folder and the linker prefers the shared one;
     # a static link asks for the archive by -Bstatic, as with any library.
-    libs="$(pkg-config --libs-only-L lexorin) -Wl,-Bstatic $(pkg-config --libs-only-l lexorin) -Wl,-Bdynamic"
+    libs="$(pc --libs-only-L) -Wl,-Bstatic $(pc --libs-only-l) -Wl,-Bdynamic"
   fi
-  echo "cflags: $(pkg-config --cflags lexorin) libs: $libs"
+  echo "cflags: $(pc --cflags) libs: $libs"
   # shellcheck disable=SC2046,SC2086
   "$cxx" -std=c++11 -Wall -Wextra -Wpedantic -Werror "$src/tests/lexorin/consumer/app.cpp" \
-    $(pkg-config --cflags lexorin) $libs -o "$app"
+    $(pc --cflags) $libs -o "$app"
   check_link "$app" $kind
   run_app "$app" $kind
 done
@@ -213,8 +252,17 @@ mkdir "$work/tar"
 tar -xzf "$tarball" -C "$work/tar"
 top=$(find "$work/tar" -mindepth 1 -maxdepth 1)
 [ "$(echo "$top" | wc -l)" -eq 1 ] || fail "the tarball has more than one top-level folder"
-diff <(cat "$work"/*.files | sort -u) <(cd "$top" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort) ||
+# Less the packages' notes to lintian, which mean nothing outside a package.
+# CMake names one file of its package after the build type, which is None
+# in the package build (dpkg-buildflags alone sets the flags) and Release
+# for the tarball.
+same_config='s|/LexorinTargets-[a-z]*\.cmake$|/LexorinTargets-<config>.cmake|'
+diff <(cat "$work"/*.files | grep -v '^usr/share/lintian/' | sed "$same_config" | sort -u) \
+     <(cd "$top" && find . \( -type f -o -type l \) | sed 's|^\./||' | sed "$same_config" | sort) ||
   fail "the tarball and the packages differ"
+# Text written at install time names the prefix, not where it was staged.
+cmp "$top/$libdir/pkgconfig/lexorin.pc" "$root/$libdir/pkgconfig/lexorin.pc" ||
+  fail "lexorin.pc differs between the tarball and liblexorin-dev"
 
 echo
 echo "packages: passed"
