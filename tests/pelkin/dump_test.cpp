@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -256,6 +261,62 @@ TEST(DumpFailures, MissingFileAndDirectory) {
     c = capture_dump(dir.c_str(), 0, 0);
     EXPECT_EQ(c.result, kDumpInputFailed);
     EXPECT_EQ(c.output, "Can't open " + dir + " for binary read\n");
+}
+
+volatile std::sig_atomic_t gSignals = 0;
+extern "C" void count_signal(int) { gSignals = gSignals + 1; }
+
+// A program with a signal handler installed without SA_RESTART sees a read
+// that was waiting for input fail with EINTR; that is no end of the input.
+// The input comes through a pipe in pieces, and the reading thread is
+// signalled while it waits for each next one.
+TEST(DumpSignals, ReadsInterruptedBySignalsLoseNothing) {
+    std::mt19937_64 rng(7);
+    const std::string data = random_data(rng, 50000);
+    struct sigaction sa = {}, old = {}, ignore = {}, old_pipe = {};
+    sa.sa_handler = count_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    ASSERT_EQ(sigaction(SIGUSR1, &sa, &old), 0);
+    // A dump that gave up early must not leave the writer blocked: its end
+    // is closed, and the writer's writes then fail instead.
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGPIPE, &ignore, &old_pipe), 0);
+    const int kPieces = 5;
+    for (int color : {0, 1}) {
+        SCOPED_TRACE(color);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        gSignals = 0;
+        const pthread_t reader = pthread_self();
+        std::thread writer([&data, fd = fds[1], reader] {
+            const std::size_t step = data.size() / kPieces + 1;
+            for (std::size_t at = 0; at < data.size(); at += step) {
+                const std::size_t n = std::min(step, data.size() - at);
+                for (std::size_t done = 0; done < n;) {
+                    const ssize_t put = ::write(fd, data.data() + at + done, n - done);
+                    if (put <= 0) break;
+                    done += static_cast<std::size_t>(put);
+                }
+                // Gives the reader time to block in its next read.
+                usleep(20000);
+                pthread_kill(reader, SIGUSR1);
+            }
+            close(fd);
+        });
+        Captured c;
+        {
+            StdinFrom in(fds[0]);
+            c = capture_dump(nullptr, 16, color);
+        }
+        close(fds[0]);
+        writer.join();
+        EXPECT_EQ(gSignals, kPieces);
+        EXPECT_EQ(c.result, kDumpOk);
+        EXPECT_TRUE(same_text(c.output, reference::dump("stdin", data, 16, color != 0)));
+    }
+    sigaction(SIGUSR1, &old, nullptr);
+    sigaction(SIGPIPE, &old_pipe, nullptr);
 }
 
 // Runs the built program through the shell; returns its output and status.
