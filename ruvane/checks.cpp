@@ -49,14 +49,15 @@ struct Pass {
 	uint64_t piece_record;   // its record's place in the spool
 };
 
-// The one place where a long line is counted.
-void long_line(Pass &ps, uint64_t len, uint64_t line)
+// The one place where long lines are counted: count of them, the first
+// longest of which is len bytes long, at line.
+void long_lines(Pass &ps, uint64_t count, uint64_t len, uint64_t line)
 {
 	if (len > ps.found.longest) {
 		ps.found.longest = len;
 		ps.found.longest_line = line;
 	}
-	ps.found.long_count++;
+	ps.found.long_count += count;
 }
 
 void hold(uint64_t line, uint64_t len, const char *text)
@@ -84,7 +85,7 @@ void do_line(Pass &ps, char *s, char *e)
 		ps.found.tabs += k;
 	}
 	if (ps.limit != 0 && len > ps.limit) {
-		long_line(ps, len, line);
+		long_lines(ps, 1, len, line);
 		if (ps.hold) {
 			hold(line, len, s);
 		} else if (ps.verbose) {
@@ -102,13 +103,8 @@ void on_block(void *ctx, char *p, size_t n)
 	if (!ps.verbose && ps.scan(p, n, ps.limit != 0 ? ps.limit : UINT64_MAX, &c)) {
 		if (ps.tabs)
 			ps.found.tabs += c.tabs;
-		if (c.long_count != 0) {
-			if (c.longest > ps.found.longest) {
-				ps.found.longest = c.longest;
-				ps.found.longest_line = ps.lineno + c.longest_line;
-			}
-			ps.found.long_count += c.long_count;
-		}
+		if (c.long_count != 0)
+			long_lines(ps, c.long_count, c.longest, ps.lineno + c.longest_line);
 		ps.lineno += c.lines;
 		return;
 	}
@@ -173,7 +169,7 @@ int piece_reports(Pass &ps, uint64_t line, uint64_t len)
 	}
 	if (ps.limit == 0 || len <= ps.limit)
 		return 0;
-	long_line(ps, len, line);
+	long_lines(ps, 1, len, line);
 	if (ps.hold) {
 		Held h = {line, len, ps.piece_spooled ? kInSpool : ps.piece_start};
 		if (!ps.piece_spooled) {
