@@ -91,6 +91,25 @@ DumpResult cannot_open(const char* name) {
                                                                      : kDumpInputFailed;
 }
 
+// True when the input `st` is the very file that standard output writes to.
+// Dumping it would read back the dump as it grows, so a second `pelkin *
+// > dump.txt` in the same folder would fill the disk.  Only a regular file
+// can be both: /dev/null, a terminal or a pipe on both sides is harmless.
+bool is_standard_output(const struct stat& st) {
+    struct stat out_st;
+    return S_ISREG(st.st_mode) && fstat(STDOUT_FILENO, &out_st) == 0 &&
+           S_ISREG(out_st.st_mode) && out_st.st_dev == st.st_dev && out_st.st_ino == st.st_ino;
+}
+
+// Says on standard error why the input is left out: standard output is the
+// file in question, so a message there would land in it and tell no one.
+// Nothing of this input reaches standard output.  A failed write of the
+// message changes nothing: the input already counts as failed.
+DumpResult refuse_output_as_input(const char* name) {
+    std::fprintf(stderr, "pelkin: %s: input file is output file\n", name);
+    return kDumpInputFailed;
+}
+
 // Bytes that write_head needs for a name of `name_len` bytes: the labels
 // take at most five columns each (from 0x100 on they have more than two
 // digits), the rule four, and the title and escapes fit in the slack.
@@ -209,10 +228,13 @@ DumpResult dump(const char* path, int width, int color) {
 
     DumpResult result = kDumpInputFailed;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool known = fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
         // A directory opens but cannot be dumped; say so the same way as for
         // a file that does not open, rather than print a title over nothing.
         result = cannot_open(name);
+    } else if (known && is_standard_output(st)) {
+        result = refuse_output_as_input(name);
     } else {
         const std::size_t rows_per_block =
             w == 0 ? 0 : (kBlockTarget / w > 0 ? kBlockTarget / w : 1);

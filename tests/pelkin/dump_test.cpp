@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <random>
@@ -17,6 +18,8 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -263,6 +266,47 @@ TEST(DumpFailures, MissingFileAndDirectory) {
     EXPECT_EQ(c.output, "Can't open " + dir + " for binary read\n");
 }
 
+// An input that is the file standard output writes to is left out: reading
+// it would dump the dump as it grows.  Named directly, through a hard link or
+// as standard input, it is refused without a byte written; the same bytes in
+// another file, and /dev/null on both sides, are dumped as ever.
+TEST(DumpFailures, InputThatIsStandardOutputIsNotRead) {
+    const std::string file = temp_path("self");
+    const std::string link = temp_path("self-link");
+    write_file(file, "these bytes are gone once the output is opened");
+    unlink(link.c_str());
+    ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+    for (const std::string& name : {file, link}) {
+        SCOPED_TRACE(name);
+        const Captured c = capture_dump(name.c_str(), 16, 0, file);
+        EXPECT_EQ(c.result, kDumpInputFailed);
+        EXPECT_EQ(read_file(file), "");
+    }
+    {
+        const int fd = open(file.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        Captured c;
+        {
+            StdinFrom in(fd);
+            c = capture_dump(nullptr, 16, 1, file);
+        }
+        close(fd);
+        EXPECT_EQ(c.result, kDumpInputFailed);
+        EXPECT_EQ(read_file(file), "");
+    }
+
+    const std::string other = temp_path("other");
+    write_file(other, "AB");
+    const Captured copy = capture_dump(other.c_str(), 16, 0, file);
+    EXPECT_EQ(copy.result, kDumpOk);
+    EXPECT_EQ(read_file(file), reference::dump(other, "AB", 16, false));
+    const Captured null = capture_dump("/dev/null", 16, 0, "/dev/null");
+    EXPECT_EQ(null.result, kDumpOk);
+    unlink(other.c_str());
+    unlink(link.c_str());
+    unlink(file.c_str());
+}
+
 volatile std::sig_atomic_t gSignals = 0;
 extern "C" void count_signal(int) { gSignals = gSignals + 1; }
 
@@ -334,6 +378,88 @@ std::string run_program(const std::string& args, int* status) {
     const int raw = pclose(p);
     *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return output;
+}
+
+// Runs the built program with standard output and standard error going to
+// files and standard input from `in`, in `dir`; returns how it ended (the exit
+// status, or -1 when a signal ended it).  A program that keeps reading its own
+// output is stopped by a bound on the size of the files it writes (SIGXFSZ)
+// and by an alarm, so the test fails at once instead of filling the disk.
+int run_program_into(const std::string& dir, const std::vector<std::string>& args,
+                     const std::string& out, bool append, const std::string& err,
+                     const std::string& in) {
+    std::vector<char*> argv;
+    std::string prog = PELKIN_BIN;
+    argv.push_back(&prog[0]);
+    std::vector<std::string> copies(args);
+    for (std::string& a : copies) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return -2;
+    if (pid == 0) {
+        const struct rlimit fsize = {16 << 20, 16 << 20};
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0600);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int i = open(in.c_str(), O_RDONLY);
+        if (o < 0 || e < 0 || i < 0 || chdir(dir.c_str()) != 0 || dup2(i, STDIN_FILENO) < 0 ||
+            dup2(o, STDOUT_FILENO) < 0 || dup2(e, STDERR_FILENO) < 0 ||
+            setrlimit(RLIMIT_FSIZE, &fsize) != 0)
+            _exit(126);
+        alarm(120);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int raw = 0;
+    while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// `pelkin a out > out`, with a's dump larger than the output buffer, so that
+// out already holds bytes when its turn comes: the program stops, says why
+// on standard error, and out holds a's dump and the empty line after each
+// input, as when an input cannot be opened (without that message).
+TEST(Program, InputThatIsTheOutputIsRefused) {
+    std::mt19937_64 rng(17);
+    const std::string dir = temp_path("selfdir");
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string data = random_data(rng, 200000);
+    write_file(dir + "/a", data);
+    const std::string out = dir + "/out";
+    const std::string err = dir + "/err";
+    const std::string a_dump = reference::dump("a", data, 16, false);
+    const std::string a_dump_color = reference::dump("a", data, 16, true);
+    const std::string refused = "pelkin: out: input file is output file\n";
+    const struct {
+        std::vector<std::string> args;
+        bool append;
+        bool stdin_is_out;
+        std::string before;    // what out holds before the run
+        std::string expected;  // what it holds after
+        std::string message;
+    } cases[] = {
+        {{"a", "out"}, false, false, "", a_dump + "\n\n", refused},
+        {{"out", "a"}, false, false, "", "\n" + a_dump + "\n", refused},
+        {{"-c", "a", "./out", "a"}, false, false, "", a_dump_color + "\n\n" + a_dump_color + "\n",
+         "pelkin: ./out: input file is output file\n"},
+        {{"a", "out"}, true, false, "kept\n", "kept\n" + a_dump + "\n\n", refused},
+        {{}, false, true, "", "\n", "pelkin: stdin: input file is output file\n"},
+        {{}, true, true, "kept\n", "kept\n\n", "pelkin: stdin: input file is output file\n"},
+    };
+    for (const auto& k : cases) {
+        std::string line;
+        for (const std::string& a : k.args) line += " " + a;
+        SCOPED_TRACE("pelkin" + line + (k.stdin_is_out ? " < out" : "") +
+                     (k.append ? " >> out" : " > out"));
+        write_file(out, k.before);
+        const int status =
+            run_program_into(dir, k.args, out, k.append, err, k.stdin_is_out ? out : "/dev/null");
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(read_file(err), k.message);
+        EXPECT_TRUE(same_text(read_file(out), k.expected));
+    }
+    for (const char* leaf : {"/a", "/out", "/err"}) unlink((dir + leaf).c_str());
+    rmdir(dir.c_str());
 }
 
 TEST(Program, OffsetGrowsToSevenDigitsPastSixteenMiB) {
