@@ -9,6 +9,7 @@
 #include "pelkin.h"
 #include "rows.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,12 @@ char* put_hex(char* p, std::uint64_t value, int min_digits) {
     return p + digits;
 }
 
+// Reads that a signal handler interrupted (EINTR) and that were made again.
+// Only the tests look at it: it tells them that the signals they send did
+// reach a waiting read, so that a test of that path cannot pass without
+// taking it.  Another thread reads it while the dump runs, hence atomic.
+std::atomic<unsigned long> gInterruptedReads{0};
+
 // Reads until `want` bytes are in, the input ends or a read fails, so that a
 // pipe delivering small pieces still yields full rows.
 std::size_t fill(int fd, unsigned char* buf, std::size_t want, bool* failed) {
@@ -61,7 +68,9 @@ std::size_t fill(int fd, unsigned char* buf, std::size_t want, bool* failed) {
             got += static_cast<std::size_t>(r);
         } else if (r == 0) {
             break;
-        } else if (errno != EINTR) {
+        } else if (errno == EINTR) {
+            gInterruptedReads.fetch_add(1, std::memory_order_relaxed);
+        } else {
             *failed = true;
             break;
         }
@@ -79,6 +88,7 @@ std::size_t read_some(int fd, unsigned char* buf, std::size_t want, bool* failed
             *failed = true;
             return 0;
         }
+        gInterruptedReads.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -160,6 +170,10 @@ std::size_t format_row(char* out_buf, const unsigned char* bytes, std::size_t n,
 std::size_t format_block(char* out_buf, const unsigned char* bytes, std::size_t n,
                          std::size_t width, std::uint64_t offset, int color) {
     return rows::chosen_kernel().format(out_buf, bytes, n, width, offset, color);
+}
+
+unsigned long interrupted_reads() {
+    return gInterruptedReads.load(std::memory_order_relaxed);
 }
 
 int RED() {

@@ -1,7 +1,8 @@
 // pelkin: hexadecimal dump of files or standard input.
 //
 // What crosses source files: the per-input driver `dump`, the unused colour
-// helper `RED`, and the row builder that `dump` uses, exposed so that the
+// helper `RED`, the count of interrupted reads that the signal test reads,
+// and the row builder that `dump` uses, exposed so that the
 // tests and the fuzzer can check it against a plain reference formatter.
 #ifndef PELKIN_PELKIN_H
 #define PELKIN_PELKIN_H
@@ -25,6 +26,10 @@ enum DumpResult {
 // to standard output, `width` bytes per row (0 to kMaxWidth), coloured with
 // ANSI escapes when `color` is non-zero.
 DumpResult dump(const char* path, int width, int color);
+
+// How many reads of an input, in this process so far, a signal interrupted
+// before they brought anything; each was made again, so nothing is lost.
+unsigned long interrupted_reads();
 
 // Writes the escape for bold white on red; returns what printf returned.
 int RED();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -312,8 +313,12 @@ extern "C" void count_signal(int) { gSignals = gSignals + 1; }
 
 // A program with a signal handler installed without SA_RESTART sees a read
 // that was waiting for input fail with EINTR; that is no end of the input.
-// The input comes through a pipe in pieces, and the reading thread is
-// signalled while it waits for each next one.
+// The input comes through a pipe in pieces.  Before the first piece, between
+// two pieces and before the end, the reading thread is signalled again and
+// again until one of its reads is known to have come back interrupted: it
+// waits in a read only once it has taken everything written so far, so the
+// signals go on just as long as it needs to get there, however busy the
+// machine.
 TEST(DumpSignals, ReadsInterruptedBySignalsLoseNothing) {
     std::mt19937_64 rng(7);
     const std::string data = random_data(rng, 50000);
@@ -332,8 +337,24 @@ TEST(DumpSignals, ReadsInterruptedBySignalsLoseNothing) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         gSignals = 0;
+        const unsigned long interrupted_before = interrupted_reads();
+        std::atomic<int> missed{0};
         const pthread_t reader = pthread_self();
-        std::thread writer([&data, fd = fds[1], reader] {
+        std::thread writer([&data, &missed, fd = fds[1], reader] {
+            // Each try gives the signal a fifth of a millisecond to arrive;
+            // a reader that never waits in a read (a dump that stopped, or a
+            // program that does not take this path) ends the tries after
+            // some seconds at the least, and the test fails.
+            const auto interrupt_one_read = [&missed, reader] {
+                const unsigned long seen = interrupted_reads();
+                for (int tries = 0; tries < 10000; ++tries) {
+                    pthread_kill(reader, SIGUSR1);
+                    usleep(200);
+                    if (interrupted_reads() != seen) return;
+                }
+                ++missed;
+            };
+            interrupt_one_read();
             const std::size_t step = data.size() / kPieces + 1;
             for (std::size_t at = 0; at < data.size(); at += step) {
                 const std::size_t n = std::min(step, data.size() - at);
@@ -342,9 +363,7 @@ TEST(DumpSignals, ReadsInterruptedBySignalsLoseNothing) {
                     if (put <= 0) break;
                     done += static_cast<std::size_t>(put);
                 }
-                // Gives the reader time to block in its next read.
-                usleep(20000);
-                pthread_kill(reader, SIGUSR1);
+                interrupt_one_read();
             }
             close(fd);
         });
@@ -355,7 +374,10 @@ TEST(DumpSignals, ReadsInterruptedBySignalsLoseNothing) {
         }
         close(fds[0]);
         writer.join();
-        EXPECT_EQ(gSignals, kPieces);
+        const unsigned long interrupted = interrupted_reads() - interrupted_before;
+        EXPECT_EQ(missed, 0);
+        EXPECT_GE(interrupted, static_cast<unsigned long>(kPieces + 1));
+        EXPECT_GE(static_cast<unsigned long>(gSignals), interrupted);
         EXPECT_EQ(c.result, kDumpOk);
         EXPECT_TRUE(same_text(c.output, reference::dump("stdin", data, 16, color != 0)));
     }
