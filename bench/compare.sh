@@ -10,10 +10,17 @@
 # pulled toward 1 by a shell start in every figure. The order of the commands
 # turns by one place each round, so that none always runs first or last.
 #
-# usage: compare.sh ROUNDS BYTES LABEL CMD [LABEL CMD ...]
+# usage: compare.sh [--json FILE [--title TEXT]] ROUNDS BYTES [--group NAME] LABEL CMD
+#                   [[--group NAME] LABEL CMD ...]
 #   ROUNDS  how many times each command runs
 #   BYTES   input size, for the MB/s column (0 to leave it out)
 #   CMD     a bash command; its output should go to /dev/null
+#   --json FILE   also write the results to FILE as JSON: the title, the
+#                 machine and the date, and for each command its label, its
+#                 group, its median and every run's time, in seconds (what
+#                 bench/chart.sh draws)
+#   --group NAME  the commands after it belong to the group NAME (for the
+#                 chart: ours, peer or floor); until the first, to none
 set -u
 if ! command -v hyperfine > /dev/null; then
   if [ "$(id -u)" = 0 ] && command -v apt-get > /dev/null; then
@@ -27,11 +34,25 @@ if ! command -v hyperfine > /dev/null; then
   fi
 fi
 
+json="" title=""
+while [ $# -gt 0 ]; do
+  case $1 in
+  --json) json=$2; shift 2 ;;
+  --title) title=$2; shift 2 ;;
+  *) break ;;
+  esac
+done
 rounds=$1 bytes=$2
 shift 2
-labels=() cmds=()
+labels=() cmds=() groups=()
+group=""
 while [ $# -ge 2 ]; do
-  labels+=("$1") cmds+=("$2")
+  if [ "$1" = --group ]; then
+    group=$2
+    shift 2
+    continue
+  fi
+  labels+=("$1") cmds+=("$2") groups+=("$group")
   shift 2
 done
 n=${#labels[@]}
@@ -89,3 +110,31 @@ for ((i = 0; i < n; i++)); do
   done
   echo
 done
+
+# The same results as JSON, for the charts.
+if [ -n "$json" ]; then
+  # A JSON string: backslashes and double quotes escaped, control bytes
+  # dropped (labels and the machine's name have none worth keeping).
+  jstr() {
+    local v=${1//\\/\\\\}
+    v=${v//\"/\\\"}
+    printf '"%s"' "$(printf '%s' "$v" | tr -d '\000-\037')"
+  }
+  cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2> /dev/null | head -n 1)
+  [ -n "$cpu" ] || cpu=$(uname -m)
+  mem=$(awk '/^MemTotal:/ {printf "%.0f", $2 / 1048576}' /proc/meminfo 2> /dev/null)
+  machine="$cpu, $(nproc) cores${mem:+, $mem GiB}, $(uname -s) $(uname -r)"
+  {
+    printf '{\n  "title": %s,\n  "machine": %s,\n  "date": %s,\n' \
+      "$(jstr "$title")" "$(jstr "$machine")" "$(jstr "$(date -u +%Y-%m-%d)")"
+    printf '  "rounds": %d,\n  "bytes": %d,\n  "commands": [\n' "$rounds" "$bytes"
+    for ((i = 0; i < n; i++)); do
+      runs=$(printf '%s\n' ${times[$i]} | awk '{printf "%s%.6f", (NR > 1) ? ", " : "", $1 / 1e6}')
+      printf '    {"label": %s, "group": %s, "median_s": %s, "times_s": [%s]}%s\n' \
+        "$(jstr "${labels[$i]}")" "$(jstr "${groups[$i]}")" \
+        "$(awk -v us="${medians[$i]}" 'BEGIN {printf "%.6f", us / 1e6}')" "$runs" \
+        "$([ $i -lt $((n - 1)) ] && echo ,)"
+    done
+    printf '  ]\n}\n'
+  } > "$json"
+fi

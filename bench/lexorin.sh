@@ -16,6 +16,8 @@
 #
 # usage: bench/lexorin.sh [ROUNDS]
 #   LEXORIN_BENCH_BUILD  build folder to use (default build/lexorin-bench)
+#   BENCH_JSON           a file to write the results of the first table to,
+#                        as JSON, for bench/chart.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-7}
@@ -55,11 +57,15 @@ done
 
 report=$(mktemp)
 trap 'rm -f "$report"' EXIT
-bench/compare.sh "$rounds" "$bytes" \
-  "wc -l (limit)" "wc -l < $dict > /dev/null" \
-  "LC_ALL=C wc -w" "LC_ALL=C wc -w < $dict > /dev/null" \
+json=()
+if [ -n "${BENCH_JSON:-}" ]; then
+  json=(--json "$BENCH_JSON" --title "Lexorin: whole-file queries on a $((bytes / 1000000)) MB word list")
+fi
+bench/compare.sh "${json[@]}" "$rounds" "$bytes" \
+  --group floor "wc -l (limit)" "wc -l < $dict > /dev/null" \
+  --group peer "LC_ALL=C wc -w" "LC_ALL=C wc -w < $dict > /dev/null" \
   "ifstream >> string loop" "$bin stream $dict > /dev/null" \
-  "GetInfo" "$bin info $dict > /dev/null" \
+  --group ours "GetInfo" "$bin info $dict > /dev/null" \
   "WordLengths" "$bin lengths $dict > /dev/null" \
   "SpellCheck (reads whole file)" "$bin spell $dict > /dev/null" \
   "${kernel_runs[@]}" | tee "$report"

@@ -8,6 +8,8 @@
 # usage: bench/pelkin.sh [ROUNDS]    (default 5 rounds)
 #   BUILD_DIR=build/x bench/pelkin.sh   builds and times the release build
 #                                       in that directory instead
+#   BENCH_JSON=FILE bench/pelkin.sh     also writes the results as JSON, for
+#                                       bench/chart.sh
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -40,13 +42,17 @@ echo
 
 report=$(mktemp)
 trap 'rm -f "$report"' EXIT
-bash bench/compare.sh "$rounds" "$bytes" \
-  "pelkin" "'$pelkin' '$input' > /dev/null" \
-  "cat of the dump" "cat '$dump' > /dev/null" \
-  "pelkin -c" "'$pelkin' -c '$input' > /dev/null" \
-  "cat of the coloured dump" "cat '$cdump' > /dev/null" \
+json=()
+if [ -n "${BENCH_JSON:-}" ]; then
+  json=(--json "$BENCH_JSON" --title "pelkin: hex dump of 64 MiB of random bytes, output to /dev/null")
+fi
+bash bench/compare.sh "${json[@]}" "$rounds" "$bytes" \
+  --group floor "cat of the dump" "cat '$dump' > /dev/null" \
+  --group ours "pelkin" "'$pelkin' '$input' > /dev/null" \
+  --group floor "cat of the coloured dump" "cat '$cdump' > /dev/null" \
+  --group ours "pelkin -c" "'$pelkin' -c '$input' > /dev/null" \
   "pelkin | cat" "'$pelkin' '$input' | cat > /dev/null" \
-  "xxd" "xxd '$input' > /dev/null" \
+  --group peer "xxd" "xxd '$input' > /dev/null" \
   "hexdump -C" "hexdump -C '$input' > /dev/null" \
   "od -A x -t x1z -v" "od -A x -t x1z -v '$input' > /dev/null" | tee "$report"
 

@@ -6,7 +6,12 @@
 # same on 7,000 separate headers named in one command, where the cost of each
 # file's opening and summaries shows.
 #
+# The floor under all of them is a bare read of the file (dd with a 1 MiB
+# buffer into /dev/null): the copy out of the page cache and nothing else.
+#
 # usage: bench/ruvane.sh [ROUNDS]
+#   BENCH_JSON=FILE bench/ruvane.sh   also writes the results of the first
+#                                     table as JSON, for bench/chart.sh
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -35,10 +40,15 @@ status=0
 "$bin" -a "$corpus" || status=$?
 echo "(ruvane -a exit status: $status)"
 echo
-"$here/compare.sh" "$rounds" "$bytes" \
-  "ruvane -a" "'$bin' -a '$corpus' > /dev/null; true" \
+json=()
+if [ -n "${BENCH_JSON:-}" ]; then
+  json=(--json "$BENCH_JSON" --title "ruvane -a: $((bytes / 1000000)) MB of C headers in one file, output to /dev/null")
+fi
+"$here/compare.sh" "${json[@]}" "$rounds" "$bytes" \
+  --group floor "bare read (dd bs=1M)" "dd if='$corpus' of=/dev/null bs=1M 2> /dev/null" \
   "wc -l" "wc -l '$corpus' > /dev/null" \
-  "grep -c TAB + mawk length>80" "grep -c \"\$(printf '\\t')\" '$corpus' > /dev/null; mawk 'length > 80' '$corpus' > /dev/null"
+  --group ours "ruvane -a" "'$bin' -a '$corpus' > /dev/null; true" \
+  --group peer "grep -c TAB + mawk length>80" "grep -c \"\$(printf '\\t')\" '$corpus' > /dev/null; mawk 'length > 80' '$corpus' > /dev/null"
 
 files="$out/headers-7000.list"
 head -z -n 7000 "$out/headers.list" > "$files"
