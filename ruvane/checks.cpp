@@ -2,9 +2,9 @@
 // long it is; a NUL byte ends the line's text early, for counting, measuring
 // and printing alike.  Lines are numbered from 1.
 //
-// Without per-line output, blocks of whole lines go through the line scan
-// kernel; with it, or when a block holds a NUL byte, the lines are taken one
-// by one.  A line longer than the read buffer comes in pieces: its counts are
+// Blocks of whole lines go through the line scan kernel; they are taken
+// line by line only when they hold a NUL byte or, with per-line output,
+// something to report.  A line longer than the read buffer comes in pieces: its counts are
 // gathered as they come, and its text, when a report needs it, is read again
 // from a seekable input, or else kept in the spool while it comes.  What is
 // read again is checked, segment by segment, against a hash of the first
@@ -170,23 +170,59 @@ void do_line(Pass &ps, char *s, char *e)
 	}
 }
 
-void on_block(void *ctx, char *p, size_t n)
+// Takes [p, p + n), whole lines, through the kernel, unless it holds a NUL
+// byte or, with per-line output, anything to report.  Returns false, with
+// nothing counted, when its lines must be taken one by one.
+bool scan_block(Pass &ps, const char *p, size_t n)
 {
-	Pass &ps = *static_cast<Pass *>(ctx);
 	LineCounts c;
-	if (!ps.verbose && ps.scan(p, n, ps.limit != 0 ? ps.limit : UINT64_MAX, &c)) {
-		if (ps.tabs)
-			ps.found.tabs += c.tabs;
-		if (c.long_count != 0)
-			long_lines(ps, c.long_count, c.longest, ps.lineno + c.longest_line);
-		ps.lineno += c.lines;
-		return;
-	}
-	char *end = p + n;
+	if (!ps.scan(p, n, ps.limit != 0 ? ps.limit : UINT64_MAX, &c))
+		return false;
+	if (ps.verbose && ((ps.tabs && c.tabs != 0) || c.long_count != 0))
+		return false;
+	if (ps.tabs)
+		ps.found.tabs += c.tabs;
+	if (c.long_count != 0)
+		long_lines(ps, c.long_count, c.longest, ps.lineno + c.longest_line);
+	ps.lineno += c.lines;
+	return true;
+}
+
+void each_line(Pass &ps, char *p, char *end)
+{
 	while (p < end) {
 		char *e = static_cast<char *>(memchr(p, '\n', static_cast<size_t>(end - p)));
 		do_line(ps, p, e);
 		p = e + 1;
+	}
+}
+
+// Per-line output looks at a line only where the kernel finds something to
+// report: a clean block costs what it costs without -v.  A block that has
+// findings is taken again in slices of a few KiB of whole lines, and only
+// the slices with findings line by line.
+const size_t kSlice = 4096;
+
+void on_block(void *ctx, char *p, size_t n)
+{
+	Pass &ps = *static_cast<Pass *>(ctx);
+	if (scan_block(ps, p, n))
+		return;
+	char *end = p + n;
+	if (!ps.verbose || n <= kSlice) {
+		each_line(ps, p, end);
+		return;
+	}
+	while (p < end) {
+		char *cut = end;
+		if (static_cast<size_t>(end - p) > kSlice) {
+			char *lf = static_cast<char *>(memchr(p + kSlice - 1, '\n',
+			                                      static_cast<size_t>(end - p) - (kSlice - 1)));
+			cut = lf + 1;
+		}
+		if (!scan_block(ps, p, static_cast<size_t>(cut - p)))
+			each_line(ps, p, cut);
+		p = cut;
 	}
 }
 

@@ -1,6 +1,6 @@
 // The line scan with AVX2 and POPCNT, compiled for them and run only where
-// the CPU has both.  NUL bytes are only gathered and looked at once, at the
-// end of the block.
+// the CPU has both.  NUL bytes are only gathered, as the smallest byte of
+// each lane, and looked at once, at the end of the block.
 #include "lines.h"
 
 #if defined(__x86_64__) && !TEXTKIT_PORTABLE
@@ -30,8 +30,7 @@ bool scan_lines_avx2(const char *p, size_t n, uint64_t limit, LineCounts *out)
 {
 	const __m256i lf = _mm256_set1_epi8('\n');
 	const __m256i tab = _mm256_set1_epi8('\t');
-	const __m256i zero = _mm256_setzero_si256();
-	__m256i nul = zero;
+	__m256i least = _mm256_set1_epi8(-1);
 	Walk w = {};
 	char padded[64];
 
@@ -40,11 +39,10 @@ bool scan_lines_avx2(const char *p, size_t n, uint64_t limit, LineCounts *out)
 		__m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q));
 		__m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q + 32));
 		w.c.tabs += static_cast<uint64_t>(popcount_hw(mask64(a, b, tab)));
-		nul = _mm256_or_si256(nul, _mm256_or_si256(_mm256_cmpeq_epi8(a, zero),
-		                                           _mm256_cmpeq_epi8(b, zero)));
+		least = _mm256_min_epu8(least, _mm256_min_epu8(a, b));
 		take_line_feeds<popcount_hw>(w, mask64(a, b, lf), base, limit);
 	}
-	if (_mm256_movemask_epi8(nul) != 0)
+	if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0)
 		return false;
 	*out = w.c;
 	return true;
