@@ -13,7 +13,7 @@
 // The size of the read buffer.  The fuzzer builds with a tiny one, so that
 // short inputs reach the paths of lines that outgrow it.
 #ifndef RUVANE_READ_BUFFER
-#define RUVANE_READ_BUFFER (size_t(1) << 20)
+#define RUVANE_READ_BUFFER (size_t(256) << 10)
 #endif
 const size_t kReadBuffer = RUVANE_READ_BUFFER;
 

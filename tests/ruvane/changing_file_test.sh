@@ -15,10 +15,11 @@ fail=0
 # 1. Rewritten in place (as an editor or `cat > file` would) after the first
 #    read: the TAB reports fill the pipe, so the rewrite happens while ruvane
 #    is still writing them.  Line 1 was "x<TAB>y"; the new file has a line of
-#    200 bytes there and no TAB, and is shorter than what was read.
+#    200 bytes there and no TAB, and is shorter than what was read.  The
+#    file fits in the read buffer, so it is all read before the rewrite.
 {
   printf 'x\ty\n'
-  for i in $(seq 1 20000); do printf '\tline %05d with a TAB\n' "$i"; done
+  for i in $(seq 1 9000); do printf '\tline %05d with a TAB\n' "$i"; done
 } > orig
 cp orig file
 "$prog" -v -a orig > want

@@ -1,5 +1,6 @@
 // Unit tests of the scan and colour modules.  Each test runs in a process of
 // its own, so the run-wide finding flags start cleared in every test.
+#include "reader.h"
 #include "ruvane.h"
 #include "termcolors.h"
 #include "writer.h"
@@ -256,7 +257,7 @@ TEST_F(ScanTest, SummariesAgreeAcrossReadPaths)
 	EXPECT_EQ(verbose.substr(verbose.size() - lens.size()), lens);
 }
 
-// Lines around and past the size of the read buffer (1 MiB) are reported
+// Lines around and past the size of the read buffer are reported
 // whole, with their true length, and later lines keep their numbers.
 TEST_F(ScanTest, VerboseReportsOfLinesPastTheBuffer)
 {
@@ -264,8 +265,7 @@ TEST_F(ScanTest, VerboseReportsOfLinesPastTheBuffer)
 		std::string n = std::to_string(v);
 		return std::string(n.size() < 3 ? 3 - n.size() : 0, ' ') + n;
 	};
-	const size_t mib = size_t(1) << 20;
-	const size_t sizes[] = {mib - 1, mib, mib + 1, 1200000};
+	const size_t sizes[] = {kReadBuffer - 1, kReadBuffer, kReadBuffer + 1, 1200000};
 	std::string text, want_tabs, want_lens;
 	uint64_t line = 0;
 	for (size_t size : sizes) {
