@@ -25,7 +25,7 @@ int gFile = -1;
 uint64_t gFiled;
 bool gNoFile;            // the temporary file failed once; memory only
 
-char gWindow[1 << 16];
+char gWindow[1 << 18];
 uint64_t gWinOff;
 uint64_t gWinLen;        // 0: the window holds nothing
 
