@@ -49,7 +49,8 @@ fi
 # with a NUL byte every 10 MB, which ends each stretch's text early.
 giant="$out/giant-line.txt"
 giant_nul="$out/giant-line-nul.txt"
-if [ ! -f "$giant" ] || [ "$(stat -c %s "$giant")" -ne "$bytes" ]; then
+if [ ! -f "$giant" ] || [ "$(stat -c %s "$giant")" -ne "$bytes" ] ||
+   [ ! -f "$giant_nul" ] || [ "$(stat -c %s "$giant_nul")" -ne "$bytes" ]; then
   head -c "$bytes" /dev/zero | tr '\0' a | sed 's/a\{999\}/&\t/g' | head -c "$bytes" > "$giant"
   for _ in $(seq $((bytes / 10000000 + 1))); do
     head -c 9999999 /dev/zero | tr '\0' a
