@@ -2,11 +2,14 @@
 // long it is; a NUL byte ends the line's text early, for counting, measuring
 // and printing alike.  Lines are numbered from 1.
 //
-// Without per-line output, blocks of whole lines go through the line scan
-// kernel; with it, or when a block holds a NUL byte, the lines are taken one
-// by one.  A line longer than the read buffer comes in pieces: its counts are
+// Blocks of whole lines go through the line scan kernel; they are taken
+// line by line only when they hold a NUL byte or, with per-line output,
+// something to report.  A line longer than the read buffer comes in pieces: its counts are
 // gathered as they come, and its text, when a report needs it, is read again
-// from a seekable input, or else kept in the spool while it comes.
+// from a seekable input, or else kept in the spool while it comes.  What is
+// read again is checked, segment by segment, against a hash of the first
+// reading before it is written, so a file rewritten meanwhile never has its
+// new bytes reported under the counts of the old ones.
 #include "checks.h"
 
 #include "lines.h"
@@ -19,13 +22,83 @@
 namespace {
 
 // A held report: its line number and length, and where its text is: in the
-// spool right after the record, or at an offset of the input.
+// spool right after the record, or at an offset of the input, in which case
+// the hashes of its segments follow the record.
 struct Held {
 	uint64_t line;
 	uint64_t len;
 	uint64_t at;
 };
 const uint64_t kInSpool = UINT64_MAX;
+
+// Text read again is checked in segments of this size, counted from the
+// start of its line.  It divides the read buffer, so every piece of a line
+// but the last holds whole segments.
+const size_t kSegment = kReadBuffer < (size_t(1) << 16) ? kReadBuffer : size_t(1) << 16;
+static_assert(kReadBuffer % kSegment == 0, "a piece must hold whole segments");
+
+uint64_t rotl(uint64_t v, int k)
+{
+	return v << k | v >> (64 - k);
+}
+
+uint64_t word(const char *p)
+{
+	uint64_t w;
+	memcpy(&w, p, sizeof w);
+	return w;
+}
+
+// A 64-bit hash of [p, p + n), four multiply chains wide so that it keeps
+// up with the read.  It only has to tell a changed file from the one first
+// read, not stand up to anyone choosing the bytes.
+uint64_t text_hash(const char *p, size_t n)
+{
+	const uint64_t K1 = 0x9E3779B185EBCA87u, K2 = 0xC2B2AE3D27D4EB4Fu, K3 = 0x165667B19E3779F9u;
+	uint64_t v[4] = {K1 + K2, K2, 0, 0 - K1};
+	uint64_t h = n * K3;
+	for (; n >= 32; n -= 32, p += 32)
+		for (int i = 0; i < 4; i++)
+			v[i] = rotl(v[i] + word(p + 8 * i) * K2, 31) * K1;
+	for (int i = 0; i < 4; i++)
+		h = rotl(h ^ rotl(v[i] * K2, 31) * K1, 27) * K1 + K3;
+	for (; n >= 8; n -= 8, p += 8)
+		h = rotl(h ^ rotl(word(p) * K2, 31) * K1, 27) * K1 + K3;
+	for (; n > 0; n--, p++)
+		h = rotl(h ^ static_cast<unsigned char>(*p) * K1, 11) * K2;
+	h ^= h >> 33;
+	h *= K2;
+	h ^= h >> 29;
+	h *= K3;
+	return h ^ (h >> 32);
+}
+
+uint64_t segments(uint64_t len)
+{
+	return (len + kSegment - 1) / kSegment;
+}
+
+// Writes n bytes of the input at offset at, read again, with the hashes of
+// the first reading's segments in the spool from hashes on.  A segment is
+// written only once it is known to be what was first read.  Returns 0, or -1
+// when the text cannot be read again as it was.
+int reread_checked(const Input &in, uint64_t at, uint64_t n, uint64_t hashes)
+{
+	static char seg[kSegment];
+	uint64_t off = static_cast<uint64_t>(in.base) + at;
+
+	for (; n > 0; hashes += sizeof(uint64_t)) {
+		size_t k = n < kSegment ? static_cast<size_t>(n) : kSegment;
+		uint64_t h;
+		if (spool_get(hashes, &h, sizeof h) != 0 || pread_all(in.fd, seg, k, off) != 0 ||
+		    text_hash(seg, k) != h)
+			return -1;
+		outbytes(seg, k);
+		off += k;
+		n -= k;
+	}
+	return 0;
+}
 
 struct Pass {
 	const Input *in;
@@ -37,14 +110,15 @@ struct Pass {
 	uint64_t lineno;         // lines seen so far
 	Findings found;
 	// A line that outgrew the buffer: what has been read of it so far and
-	// where it starts in the input.  On an input that cannot be read again
-	// with per-line output, its text goes to the spool after a record
-	// whose length is filled in at the end.
+	// where it starts in the input.  With per-line output it gets a record
+	// in the spool, filled in at the end, and after the record its text
+	// when the input cannot be read again, or else its segments' hashes.
 	bool piece;
 	bool piece_nul;          // its text already ended at a NUL byte
 	uint64_t piece_len;
 	uint64_t piece_tabs;
 	uint64_t piece_start;
+	bool piece_recorded;
 	bool piece_spooled;
 	uint64_t piece_record;   // its record's place in the spool
 };
@@ -96,23 +170,59 @@ void do_line(Pass &ps, char *s, char *e)
 	}
 }
 
-void on_block(void *ctx, char *p, size_t n)
+// Takes [p, p + n), whole lines, through the kernel, unless it holds a NUL
+// byte or, with per-line output, anything to report.  Returns false, with
+// nothing counted, when its lines must be taken one by one.
+bool scan_block(Pass &ps, const char *p, size_t n)
 {
-	Pass &ps = *static_cast<Pass *>(ctx);
 	LineCounts c;
-	if (!ps.verbose && ps.scan(p, n, ps.limit != 0 ? ps.limit : UINT64_MAX, &c)) {
-		if (ps.tabs)
-			ps.found.tabs += c.tabs;
-		if (c.long_count != 0)
-			long_lines(ps, c.long_count, c.longest, ps.lineno + c.longest_line);
-		ps.lineno += c.lines;
-		return;
-	}
-	char *end = p + n;
+	if (!ps.scan(p, n, ps.limit != 0 ? ps.limit : UINT64_MAX, &c))
+		return false;
+	if (ps.verbose && ((ps.tabs && c.tabs != 0) || c.long_count != 0))
+		return false;
+	if (ps.tabs)
+		ps.found.tabs += c.tabs;
+	if (c.long_count != 0)
+		long_lines(ps, c.long_count, c.longest, ps.lineno + c.longest_line);
+	ps.lineno += c.lines;
+	return true;
+}
+
+void each_line(Pass &ps, char *p, char *end)
+{
 	while (p < end) {
 		char *e = static_cast<char *>(memchr(p, '\n', static_cast<size_t>(end - p)));
 		do_line(ps, p, e);
 		p = e + 1;
+	}
+}
+
+// Per-line output looks at a line only where the kernel finds something to
+// report: a clean block costs what it costs without -v.  A block that has
+// findings is taken again in slices of a few KiB of whole lines, and only
+// the slices with findings line by line.
+const size_t kSlice = 4096;
+
+void on_block(void *ctx, char *p, size_t n)
+{
+	Pass &ps = *static_cast<Pass *>(ctx);
+	if (scan_block(ps, p, n))
+		return;
+	char *end = p + n;
+	if (!ps.verbose || n <= kSlice) {
+		each_line(ps, p, end);
+		return;
+	}
+	while (p < end) {
+		char *cut = end;
+		if (static_cast<size_t>(end - p) > kSlice) {
+			char *lf = static_cast<char *>(memchr(p + kSlice - 1, '\n',
+			                                      static_cast<size_t>(end - p) - (kSlice - 1)));
+			cut = lf + 1;
+		}
+		if (!scan_block(ps, p, static_cast<size_t>(cut - p)))
+			each_line(ps, p, cut);
+		p = cut;
 	}
 }
 
@@ -127,8 +237,9 @@ void on_piece(void *ctx, const char *p, size_t n, uint64_t at)
 	if (!ps.piece) {
 		ps.piece = true;
 		ps.piece_start = at;
+		ps.piece_recorded = ps.verbose;
 		ps.piece_spooled = ps.verbose && !ps.in->seekable;
-		if (ps.piece_spooled) {
+		if (ps.piece_recorded) {
 			ps.piece_record = spool_size();
 			Held h = {0, 0, kInSpool};
 			spool_put(&h, sizeof h);
@@ -141,18 +252,25 @@ void on_piece(void *ctx, const char *p, size_t n, uint64_t at)
 	ps.piece_len += len;
 	if (ps.tabs)
 		ps.piece_tabs += count_byte(p, len, '\t');
-	if (ps.piece_spooled)
+	if (ps.piece_spooled) {
 		spool_put(p, len);
+	} else if (ps.piece_recorded) {
+		for (size_t i = 0; i < len; i += kSegment) {
+			uint64_t h = text_hash(p + i, len - i < kSegment ? len - i : kSegment);
+			spool_put(&h, sizeof h);
+		}
+	}
 	ps.piece_nul = nul != nullptr;
 }
 
 // Writes the text of the line gathered in pieces, for one of its reports.
-// A text that cannot be read whole still gets its report closed.
+// A text that cannot be read whole, or as it was, still gets its report
+// closed.
 int piece_text(const Pass &ps)
 {
-	int r = ps.piece_spooled
-	            ? spool_out(ps.piece_record + sizeof(Held), ps.piece_len)
-	            : reread_out(*ps.in, ps.piece_start, ps.piece_len);
+	uint64_t after = ps.piece_record + sizeof(Held);
+	int r = ps.piece_spooled ? spool_out(after, ps.piece_len)
+	                         : reread_checked(*ps.in, ps.piece_start, ps.piece_len, after);
 	report_tail();
 	return r;
 }
@@ -171,13 +289,9 @@ int piece_reports(Pass &ps, uint64_t line, uint64_t len)
 		return 0;
 	long_lines(ps, 1, len, line);
 	if (ps.hold) {
+		// The text, or the hashes, stay where they are, after the record.
 		Held h = {line, len, ps.piece_spooled ? kInSpool : ps.piece_start};
-		if (!ps.piece_spooled) {
-			spool_put(&h, sizeof h);
-			return 0;
-		}
-		// The text stays where it is, after its record.
-		ps.piece_spooled = false;
+		ps.piece_recorded = false;
 		return spool_patch(ps.piece_record, &h, sizeof h);
 	}
 	if (ps.verbose) {
@@ -191,9 +305,9 @@ int on_piece_end(void *ctx)
 {
 	Pass &ps = *static_cast<Pass *>(ctx);
 	int r = piece_reports(ps, ++ps.lineno, ps.piece_len);
-	if (ps.piece_spooled)
+	if (ps.piece_recorded)
 		spool_truncate(ps.piece_record);
-	ps.piece = ps.piece_nul = ps.piece_spooled = false;
+	ps.piece = ps.piece_nul = ps.piece_recorded = ps.piece_spooled = false;
 	ps.piece_len = ps.piece_tabs = 0;
 	return r;
 }
@@ -258,7 +372,8 @@ int replay_held(const Input &in)
 			r = spool_out(at, h.len);
 			at += h.len;
 		} else {
-			r = reread_out(in, h.at, h.len);
+			r = reread_checked(in, h.at, h.len, at);
+			at += segments(h.len) * sizeof(uint64_t);
 		}
 		report_tail();
 	}

@@ -1,11 +1,12 @@
 // The 64-byte chunk walk that the x86-64 line scan kernels share.
 //
 // Each kernel takes the block 64 bytes at a time and makes a bit mask of its
-// line feeds.  Most such chunks cannot end a long line: the line that runs
-// into the chunk, even if it ended at the chunk's last byte, would still be
-// within the limit, and every line that starts inside it is shorter than 64.
-// For those the lines are only counted and the start of the next line taken
-// from the highest bit.  Otherwise every line feed is visited with a bit scan.
+// line feeds.  With a limit of 63 or more, only the first line feed of a
+// chunk can end a long line: every line that starts inside the chunk and
+// ends in it is shorter than 64.  So each chunk costs one length test, a
+// population count for its lines and the highest bit for the start of the
+// next line, however many lines it holds.  Smaller limits, which no one is
+// likely to set, visit every line feed with a bit scan.
 //
 // Everything here has internal linkage: each kernel's file is compiled for
 // its own instruction set, and must not share out-of-line copies with a file
@@ -25,6 +26,19 @@ struct Walk {
 	LineCounts c;
 };
 
+// Counts one line of len bytes, the line-th of the block, against limit.
+inline __attribute__((always_inline)) void measure(Walk &w, uint64_t len, uint64_t line,
+                                                  uint64_t limit)
+{
+	if (len > limit) {
+		w.c.long_count++;
+		if (len > w.c.longest) {
+			w.c.longest = len;
+			w.c.longest_line = line;
+		}
+	}
+}
+
 // Takes the line feeds of the chunk at base.  popcount is passed in, so that
 // each kernel uses what its CPU has.
 template <int (*Popcount)(uint64_t)>
@@ -33,22 +47,16 @@ inline __attribute__((always_inline)) void take_line_feeds(Walk &w, uint64_t nl,
 {
 	if (nl == 0)
 		return;
-	if (limit >= 63 && base + 63 - w.start <= limit) {
+	if (limit >= 63) {
+		measure(w, base + static_cast<uint64_t>(__builtin_ctzll(nl)) - w.start, w.c.lines + 1,
+		        limit);
 		w.c.lines += static_cast<uint64_t>(Popcount(nl));
 		w.start = base + 64 - static_cast<uint64_t>(__builtin_clzll(nl));
 		return;
 	}
 	do {
 		uint64_t pos = base + static_cast<uint64_t>(__builtin_ctzll(nl));
-		uint64_t len = pos - w.start;
-		w.c.lines++;
-		if (len > limit) {
-			w.c.long_count++;
-			if (len > w.c.longest) {
-				w.c.longest = len;
-				w.c.longest_line = w.c.lines;
-			}
-		}
+		measure(w, pos - w.start, ++w.c.lines, limit);
 		w.start = pos + 1;
 		nl &= nl - 1;
 	} while (nl != 0);

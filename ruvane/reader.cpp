@@ -12,23 +12,33 @@
 
 #include <unistd.h>
 
-// The size of the read buffer.  The fuzzer builds with a tiny one, so that
-// short inputs reach the paths of lines that outgrow it.
-#ifndef RUVANE_READ_BUFFER
-#define RUVANE_READ_BUFFER (size_t(1) << 20)
-#endif
-
 namespace {
 
-const size_t kCap = RUVANE_READ_BUFFER;
+const size_t kCap = kReadBuffer;
 char *gBuf;    // one spare byte past kCap, for the tail's terminator
 
+// The last line feed in [from, to), or null.  In ordinary text it stands a
+// few bytes from the end; in a line longer than the buffer there is none,
+// and the whole read has to be searched, so that search must run at the
+// speed of the library's memchr, not a byte at a time.
 const char *last_lf(const char *from, const char *to)
 {
-	while (to > from)
-		if (*--to == '\n')
-			return to;
-	return nullptr;
+#ifdef __GLIBC__
+	return static_cast<const char *>(memrchr(from, '\n', static_cast<size_t>(to - from)));
+#else
+	const char *near = to - from > 256 ? to - 256 : from;
+	for (const char *q = to; q > near;)
+		if (*--q == '\n')
+			return q;
+	const char *last = nullptr;
+	for (const char *q = from; q < near; q++) {
+		q = static_cast<const char *>(memchr(q, '\n', static_cast<size_t>(near - q)));
+		if (q == nullptr)
+			break;
+		last = q;
+	}
+	return last;
+#endif
 }
 
 } // namespace
@@ -108,25 +118,6 @@ int pread_all(int fd, char *dst, size_t n, uint64_t off)
 		dst += got;
 		off += static_cast<uint64_t>(got);
 		n -= static_cast<size_t>(got);
-	}
-	return 0;
-}
-
-int reread_out(const Input &in, uint64_t at, uint64_t n)
-{
-	static char chunk[1 << 16];
-	uint64_t off = static_cast<uint64_t>(in.base) + at;
-
-	while (n > 0) {
-		size_t want = n < sizeof chunk ? static_cast<size_t>(n) : sizeof chunk;
-		ssize_t got = pread(in.fd, chunk, want, static_cast<off_t>(off));
-		if (got < 0 && errno == EINTR)
-			continue;
-		if (got <= 0)
-			return -1;
-		outbytes(chunk, static_cast<size_t>(got));
-		off += static_cast<uint64_t>(got);
-		n -= static_cast<uint64_t>(got);
 	}
 	return 0;
 }

@@ -10,6 +10,13 @@
 
 #include <sys/types.h>
 
+// The size of the read buffer.  The fuzzer builds with a tiny one, so that
+// short inputs reach the paths of lines that outgrow it.
+#ifndef RUVANE_READ_BUFFER
+#define RUVANE_READ_BUFFER (size_t(256) << 10)
+#endif
+const size_t kReadBuffer = RUVANE_READ_BUFFER;
+
 // The input being read.
 struct Input {
 	int fd;
@@ -28,6 +35,7 @@ struct LineSink {
 	void (*tail)(void *ctx, char *p, size_t n);
 	// [p, p + n), n > 0, is the next part, at offset at, of a line that
 	// did not fit in the buffer; piece_end follows the line's last part.
+	// Every part but the last is kReadBuffer bytes long.
 	// piece_end returns 0, or -1 to stop the read as failed.
 	void (*piece)(void *ctx, const char *p, size_t n, uint64_t at);
 	int (*piece_end)(void *ctx);
@@ -40,10 +48,6 @@ int read_lines(const Input &in, const LineSink &sink);
 // Reads n bytes at off, retrying short reads.  Returns 0, or -1 when the
 // read fails or the file has become shorter.
 int pread_all(int fd, char *dst, size_t n, uint64_t off);
-
-// Writes n bytes of a seekable input, at offset at, to standard output.
-// Returns 0, or -1 when they cannot all be read; what was read is written.
-int reread_out(const Input &in, uint64_t at, uint64_t n);
 
 // Reports that memory ran out, and ends the run with status 5.
 [[noreturn]] void out_of_memory();

@@ -49,9 +49,43 @@ int dolen(const Input &in, const Findings &found, int limit)
 	return 0;
 }
 
+// Whether the regular file st is also standard output.  Reading the file
+// that receives the reports would feed them back in: with -v, every
+// offending line printed offends again, and the output grows until the disk
+// is full.
+bool is_output(const struct stat &st)
+{
+	static int known = -1;    // standard output: -1 not looked at yet, 0 not a regular file
+	static struct stat out;
+	if (known < 0)
+		known = fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode);
+	return known != 0 && S_ISREG(st.st_mode) && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
+}
+
+// Says on standard error, where it cannot end up in the file itself, why the
+// file is passed over.  A failed write here has nowhere else to go, and the
+// status already tells the run failed.
+void refuse_output(const char *name)
+{
+	const char *parts[] = {"ruvane: ", name, ": input file is output file\n"};
+	for (const char *s : parts) {
+		size_t n = strlen(s);
+		while (n > 0) {
+			ssize_t put = write(STDERR_FILENO, s, n);
+			if (put < 0 && errno == EINTR)
+				continue;
+			if (put <= 0)
+				return;
+			s += put;
+			n -= static_cast<size_t>(put);
+		}
+	}
+}
+
 // Opens the file once and checks it.  A file that cannot be opened or read
 // gets the same message, uncoloured, without header and on a line of its
-// own, and no summary after the failure.
+// own, and no summary after the failure.  The file that standard output
+// goes to is not read at all.
 int check(const char *name, bool tabs, int limit, bool verbose)
 {
 	int fd;
@@ -62,7 +96,13 @@ int check(const char *name, bool tabs, int limit, bool verbose)
 	if (fd >= 0) {
 		struct stat st;
 		Input in = {fd, false, 0};
-		if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+		bool known = fstat(fd, &st) == 0;
+		if (known && is_output(st)) {
+			close(fd);
+			refuse_output(name);
+			return -1;
+		}
+		if (known && S_ISREG(st.st_mode)) {
 			in.base = lseek(fd, 0, SEEK_CUR);
 			in.seekable = in.base >= 0;
 			if (!in.seekable)

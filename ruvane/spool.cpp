@@ -8,10 +8,11 @@
 #include "writer.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -20,11 +21,11 @@ const size_t kMemory = size_t(256) << 10;
 char *gMem;
 size_t gMemLen;
 size_t gMemCap;
-FILE *gFile;
+int gFile = -1;
 uint64_t gFiled;
 bool gNoFile;            // the temporary file failed once; memory only
 
-char gWindow[1 << 16];
+char gWindow[1 << 18];
 uint64_t gWinOff;
 uint64_t gWinLen;        // 0: the window holds nothing
 
@@ -43,18 +44,60 @@ int pwrite_all(int fd, const char *p, size_t n, uint64_t off)
 	return 0;
 }
 
+// A new temporary file in dir that has no name: nothing is left behind,
+// however the run ends.  Returns -1 when none can be made there.
+int unnamed_file(const char *dir)
+{
+	if (dir == nullptr || dir[0] != '/')
+		return -1;
+	int fd;
+#ifdef O_TMPFILE
+	do
+		fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+	while (fd < 0 && errno == EINTR);
+	if (fd >= 0)
+		return fd;
+#endif
+	// Where the system cannot make a file without a name, the name goes
+	// at once.
+	size_t n = strlen(dir);
+	const char leaf[] = "/ruvane.XXXXXX";
+	char *path = static_cast<char *>(malloc(n + sizeof leaf));
+	if (path == nullptr)
+		return -1;
+	memcpy(path, dir, n);
+	memcpy(path + n, leaf, sizeof leaf);
+	fd = mkstemp(path);
+	if (fd >= 0) {
+		unlink(path);
+		fcntl(fd, F_SETFD, FD_CLOEXEC);
+	}
+	free(path);
+	return fd;
+}
+
+// The temporary file goes where the user keeps scratch files, $TMPDIR, as
+// every program that spills does; /tmp when that is not set or no file can
+// be made there.  Only an absolute folder is taken, so that where the bytes
+// go does not hang on the working directory.
+int temporary_file()
+{
+	int fd = unnamed_file(getenv("TMPDIR"));
+	return fd >= 0 ? fd : unnamed_file("/tmp");
+}
+
 // Moves the bytes in memory to the file.  A failure leaves them in memory,
 // and memory alone takes the rest of the run.
 void spill()
 {
-	if (gFile == nullptr) {
-		gFile = tmpfile();
-		if (gFile == nullptr) {
+	if (gFile < 0) {
+		gFile = temporary_file();
+		if (gFile < 0) {
 			gNoFile = true;
 			return;
 		}
 	}
-	if (pwrite_all(fileno(gFile), gMem, gMemLen, gFiled) != 0) {
+	if (pwrite_all(gFile, gMem, gMemLen, gFiled) != 0) {
 		gNoFile = true;
 		return;
 	}
@@ -99,7 +142,7 @@ int spool_patch(uint64_t off, const void *src, size_t n)
 	gWinLen = 0;
 	if (off < gFiled) {
 		size_t k = gFiled - off < n ? static_cast<size_t>(gFiled - off) : n;
-		if (pwrite_all(fileno(gFile), p, k, off) != 0)
+		if (pwrite_all(gFile, p, k, off) != 0)
 			return -1;
 		p += k;
 		off += k;
@@ -122,7 +165,7 @@ uint64_t view(uint64_t off, uint64_t n, const char **src)
 		if (off < gWinOff || off >= gWinOff + gWinLen) {
 			uint64_t want = gFiled - off < sizeof gWindow ? gFiled - off : sizeof gWindow;
 			gWinLen = 0;
-			if (pread_all(fileno(gFile), gWindow, static_cast<size_t>(want), off) != 0)
+			if (pread_all(gFile, gWindow, static_cast<size_t>(want), off) != 0)
 				return 0;
 			gWinOff = off;
 			gWinLen = want;
@@ -177,7 +220,7 @@ void spool_truncate(uint64_t off)
 	}
 	// The file's bytes past off are read no more, whether or not the
 	// truncation works.
-	if (ftruncate(fileno(gFile), static_cast<off_t>(off)) != 0) {
+	if (ftruncate(gFile, static_cast<off_t>(off)) != 0) {
 	}
 	gFiled = off;
 	gMemLen = 0;

@@ -1,5 +1,6 @@
 // Unit tests of the scan and colour modules.  Each test runs in a process of
 // its own, so the run-wide finding flags start cleared in every test.
+#include "reader.h"
 #include "ruvane.h"
 #include "termcolors.h"
 #include "writer.h"
@@ -16,7 +17,9 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -254,7 +257,7 @@ TEST_F(ScanTest, SummariesAgreeAcrossReadPaths)
 	EXPECT_EQ(verbose.substr(verbose.size() - lens.size()), lens);
 }
 
-// Lines around and past the size of the read buffer (1 MiB) are reported
+// Lines around and past the size of the read buffer are reported
 // whole, with their true length, and later lines keep their numbers.
 TEST_F(ScanTest, VerboseReportsOfLinesPastTheBuffer)
 {
@@ -262,8 +265,7 @@ TEST_F(ScanTest, VerboseReportsOfLinesPastTheBuffer)
 		std::string n = std::to_string(v);
 		return std::string(n.size() < 3 ? 3 - n.size() : 0, ' ') + n;
 	};
-	const size_t mib = size_t(1) << 20;
-	const size_t sizes[] = {mib - 1, mib, mib + 1, 1200000};
+	const size_t sizes[] = {kReadBuffer - 1, kReadBuffer, kReadBuffer + 1, 1200000};
 	std::string text, want_tabs, want_lens;
 	uint64_t line = 0;
 	for (size_t size : sizes) {
@@ -359,12 +361,38 @@ void count_signal(int)
 	gSignals = gSignals + 1;
 }
 
+// Whether thread tid of this process is asleep, as it is while it waits in
+// a read of an empty pipe.
+bool asleep(pid_t tid)
+{
+	std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+	std::string line;
+	std::getline(stat, line);
+	size_t paren = line.rfind(')');
+	return paren != std::string::npos && line.size() > paren + 2 && line[paren + 2] == 'S';
+}
+
+// Waits, for at most a minute, until done() is true.
+template <class F> bool wait_until(F done)
+{
+	for (int i = 0; i < 600000; i++) {
+		if (done())
+			return true;
+		usleep(100);
+	}
+	return false;
+}
+
 // A read interrupted by a handled signal, one installed without SA_RESTART
 // so that the read comes back with EINTR, is made again: the output is that
-// of the regular file.  The writer pauses between pieces and signals the
-// reading thread while it waits for them.
+// of the regular file.  After each piece the writer waits until the reader
+// has taken all of it and sleeps in its next read, signals it there and waits
+// for the handler to have run, so every piece costs the reader exactly one
+// interrupted read, however busy the machine.
 TEST_F(ScanTest, ReadsInterruptedBySignalsLoseNothing)
 {
+	if (access("/proc/self/task", R_OK) != 0)
+		GTEST_SKIP() << "no /proc/self/task to see the reader wait";
 	std::string text;
 	for (int i = 0; i < 3000; i++)
 		text += (i % 3 ? "" : "\t") + std::string(60 + i % 40, static_cast<char>('a' + i % 26)) + "\n";
@@ -391,7 +419,9 @@ TEST_F(ScanTest, ReadsInterruptedBySignalsLoseNothing)
 		ASSERT_EQ(pipe(fds), 0);
 		gSignals = 0;
 		pthread_t reader = pthread_self();
-		std::thread writer([&text, fd = fds[1], reader] {
+		pid_t reader_tid = static_cast<pid_t>(syscall(SYS_gettid));
+		bool waited = true;
+		std::thread writer([&text, &waited, fd = fds[1], reader, reader_tid] {
 			size_t step = text.size() / kPieces + 1;
 			for (size_t at = 0; at < text.size(); at += step) {
 				size_t n = std::min(step, text.size() - at);
@@ -401,9 +431,14 @@ TEST_F(ScanTest, ReadsInterruptedBySignalsLoseNothing)
 						break;
 					done += static_cast<size_t>(put);
 				}
-				// Gives the reader time to block in its next read.
-				usleep(20000);
+				int before = gSignals;
+				waited = waited && wait_until([&] {
+					int unread = -1;
+					return ioctl(fd, FIONREAD, &unread) == 0 && unread == 0 &&
+					       asleep(reader_tid);
+				});
 				pthread_kill(reader, SIGUSR1);
+				waited = waited && wait_until([&] { return gSignals != before; });
 			}
 			close(fd);
 		});
@@ -411,6 +446,7 @@ TEST_F(ScanTest, ReadsInterruptedBySignalsLoseNothing)
 		std::string got = captured([&] { ruvane(path.c_str(), m.tabs, m.limit, m.verbose, 0, 0); });
 		close(fds[0]);
 		writer.join();
+		EXPECT_TRUE(waited) << "the reader was never seen waiting in a read";
 		EXPECT_EQ(gSignals, kPieces);
 		EXPECT_TRUE(got == want) << "sizes " << got.size() << " and " << want.size();
 	}
