@@ -209,58 +209,10 @@ TEST_F(ScanTest, UnreadableFilesGetOneMessageAndNoFlags)
 	                   " for read.\n");
 }
 
-// The single-read path (both checks, no per-line output) and the per-line
-// path must agree on every count, whatever the block boundaries.
-TEST_F(ScanTest, SummariesAgreeAcrossReadPaths)
-{
-	std::string text = mixed_text();
-	std::string f = write("mixed.c", text);
-
-	// The summaries worked out line by line, the plain way.
-	uint64_t tab_total = 0, long_count = 0, longest = 0, longest_line = 0, line = 0;
-	for (size_t pos = 0; pos < text.size();) {
-		size_t lf = text.find('\n', pos);
-		if (lf == std::string::npos)
-			lf = text.size();
-		std::string l = text.substr(pos, lf - pos);
-		l = l.substr(0, l.find('\0'));
-		line++;
-		for (char c : l)
-			tab_total += c == '\t';
-		if (l.size() > 80) {
-			long_count++;
-			if (l.size() > longest) {
-				longest = l.size();
-				longest_line = line;
-			}
-		}
-		pos = lf + 1;
-	}
-	std::string want_tabs = "*****  TABS IN USE  *****: Number of tabs in the file is " +
-	                        std::to_string(tab_total) + ".\n";
-	std::string want_lens = "***** LINE TOO LONG *****: " + std::to_string(long_count) +
-	                        " lines longer than 80. Longest line is " +
-	                        std::to_string(longest_line) + " at " + std::to_string(longest) +
-	                        " chars.\n";
-
-	std::string fused = captured([&] { ruvane(f.c_str(), 1, 80, 0, 0, 0); });
-	std::string tabs = captured([&] { ruvane(f.c_str(), 1, 0, 0, 0, 0); });
-	std::string lens = captured([&] { ruvane(f.c_str(), 0, 80, 0, 0, 0); });
-	std::string verbose = captured([&] { ruvane(f.c_str(), 1, 80, 1, 0, 0); });
-	EXPECT_EQ(tabs, want_tabs);
-	EXPECT_EQ(lens, want_lens);
-	EXPECT_EQ(fused, tabs + lens);
-
-	// The verbose run ends each check with the same summary.
-	size_t cut = verbose.find("*****  TABS IN USE");
-	ASSERT_NE(cut, std::string::npos);
-	EXPECT_EQ(verbose.compare(cut, tabs.size(), tabs), 0);
-	EXPECT_EQ(verbose.substr(verbose.size() - lens.size()), lens);
-}
-
-// Per-line reports, worked out the plain way: each line's text up to a NUL,
-// its TABs and its length, then the reports and summaries of the checks.
-std::string verbose_reference(const std::string &text, bool tabs, uint64_t limit)
+// What a check writes, worked out line by line, the plain way: each line's
+// text up to a NUL, its TABs and its length, then with verbose the per-line
+// reports, and the summaries of the checks.
+std::string reference(const std::string &text, bool tabs, uint64_t limit, bool verbose)
 {
 	auto pad = [](uint64_t v, size_t width) {
 		std::string n = std::to_string(v);
@@ -276,11 +228,12 @@ std::string verbose_reference(const std::string &text, bool tabs, uint64_t limit
 		l = l.substr(0, l.find('\0'));
 		line++;
 		uint64_t k = static_cast<uint64_t>(std::count(l.begin(), l.end(), '\t'));
-		if (tabs && k != 0)
+		if (verbose && tabs && k != 0)
 			tab_out += "#" + pad(line, 3) + ": (tabs:" + pad(k, 2) + ") |" + l + "|\n";
 		tab_total += k;
 		if (limit != 0 && l.size() > limit) {
-			len_out += "#" + pad(line, 3) + ": (" + pad(l.size(), 3) + ") |" + l + "|\n";
+			if (verbose)
+				len_out += "#" + pad(line, 3) + ": (" + pad(l.size(), 3) + ") |" + l + "|\n";
 			long_count++;
 			if (l.size() > longest) {
 				longest = l.size();
@@ -299,6 +252,30 @@ std::string verbose_reference(const std::string &text, bool tabs, uint64_t limit
 		           std::to_string(longest_line) + " at " +
 		           std::to_string(longest) + " chars.\n";
 	return tab_out + len_out;
+}
+
+// The single-read path (both checks, no per-line output) and the per-line
+// path must agree on every count, whatever the block boundaries.
+TEST_F(ScanTest, SummariesAgreeAcrossReadPaths)
+{
+	std::string text = mixed_text();
+	std::string f = write("mixed.c", text);
+
+	std::string want_tabs = reference(text, true, 0, false);
+	std::string want_lens = reference(text, false, 80, false);
+	std::string fused = captured([&] { ruvane(f.c_str(), 1, 80, 0, 0, 0); });
+	std::string tabs = captured([&] { ruvane(f.c_str(), 1, 0, 0, 0, 0); });
+	std::string lens = captured([&] { ruvane(f.c_str(), 0, 80, 0, 0, 0); });
+	std::string verbose = captured([&] { ruvane(f.c_str(), 1, 80, 1, 0, 0); });
+	EXPECT_EQ(tabs, want_tabs);
+	EXPECT_EQ(lens, want_lens);
+	EXPECT_EQ(fused, tabs + lens);
+
+	// The verbose run ends each check with the same summary.
+	size_t cut = verbose.find("*****  TABS IN USE");
+	ASSERT_NE(cut, std::string::npos);
+	EXPECT_EQ(verbose.compare(cut, tabs.size(), tabs), 0);
+	EXPECT_EQ(verbose.substr(verbose.size() - lens.size()), lens);
 }
 
 // Clean text with findings far apart, so that most stretches of a few KiB
@@ -334,7 +311,7 @@ TEST_F(ScanTest, VerboseReportsSparseFindingsWhereverTheyStand)
 	for (const auto &m : modes) {
 		SCOPED_TRACE("-t" + std::to_string(m.tabs) + " -l" + std::to_string(m.limit));
 		std::string got = captured([&] { ruvane(f.c_str(), m.tabs, m.limit, 1, 0, 0); });
-		std::string want = verbose_reference(text, m.tabs != 0, static_cast<uint64_t>(m.limit));
+		std::string want = reference(text, m.tabs != 0, static_cast<uint64_t>(m.limit), true);
 		ASSERT_NE(want.find('#'), std::string::npos);
 		EXPECT_TRUE(got == want) << "sizes " << got.size() << " and " << want.size();
 	}
