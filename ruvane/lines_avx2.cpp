@@ -24,9 +24,8 @@ inline uint64_t mask64(__m256i a, __m256i b, __m256i c)
 	           << 32;
 }
 
-} // namespace
-
-bool scan_lines_avx2(const char *p, size_t n, uint64_t limit, LineCounts *out)
+template <bool ShortLimit>
+bool scan(const char *p, size_t n, uint64_t limit, LineCounts *out)
 {
 	const __m256i lf = _mm256_set1_epi8('\n');
 	const __m256i tab = _mm256_set1_epi8('\t');
@@ -42,7 +41,7 @@ bool scan_lines_avx2(const char *p, size_t n, uint64_t limit, LineCounts *out)
 		tabs = _mm256_sub_epi8(tabs, _mm256_cmpeq_epi8(a, tab));
 		tabs = _mm256_sub_epi8(tabs, _mm256_cmpeq_epi8(b, tab));
 		least = _mm256_min_epu8(least, _mm256_min_epu8(a, b));
-		take_line_feeds<popcount_hw>(w, mask64(a, b, lf), base, limit);
+		take_line_feeds<popcount_hw, ShortLimit>(w, mask64(a, b, lf), base, limit);
 	};
 	// The byte lanes take two TABs a chunk, so they are summed up every
 	// 127 chunks, before they can overflow.
@@ -71,6 +70,13 @@ bool scan_lines_avx2(const char *p, size_t n, uint64_t limit, LineCounts *out)
 		return false;
 	*out = w.c;
 	return true;
+}
+
+} // namespace
+
+bool scan_lines_avx2(const char *p, size_t n, uint64_t limit, LineCounts *out)
+{
+	return limit >= 63 ? scan<false>(p, n, limit, out) : scan<true>(p, n, limit, out);
 }
 
 #endif

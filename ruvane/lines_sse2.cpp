@@ -19,9 +19,8 @@ int popcount_swar(uint64_t v)
 	return static_cast<int>((v * 0x0101010101010101ull) >> 56);
 }
 
-} // namespace
-
-bool scan_lines_sse2(const char *p, size_t n, uint64_t limit, LineCounts *out)
+template <bool ShortLimit>
+bool scan(const char *p, size_t n, uint64_t limit, LineCounts *out)
 {
 	const __m128i lf = _mm_set1_epi8('\n');
 	const __m128i tab = _mm_set1_epi8('\t');
@@ -46,7 +45,7 @@ bool scan_lines_sse2(const char *p, size_t n, uint64_t limit, LineCounts *out)
 				tabs = _mm_sub_epi8(tabs, _mm_cmpeq_epi8(v, tab));
 				nul = _mm_or_si128(nul, _mm_cmpeq_epi8(v, zero));
 			}
-			take_line_feeds<popcount_swar>(w, nl, base, limit);
+			take_line_feeds<popcount_swar, ShortLimit>(w, nl, base, limit);
 		}
 		__m128i sums = _mm_sad_epu8(tabs, zero);
 		w.c.tabs += static_cast<uint64_t>(_mm_cvtsi128_si64(sums)) +
@@ -56,6 +55,13 @@ bool scan_lines_sse2(const char *p, size_t n, uint64_t limit, LineCounts *out)
 		return false;
 	*out = w.c;
 	return true;
+}
+
+} // namespace
+
+bool scan_lines_sse2(const char *p, size_t n, uint64_t limit, LineCounts *out)
+{
+	return limit >= 63 ? scan<false>(p, n, limit, out) : scan<true>(p, n, limit, out);
 }
 
 #endif

@@ -39,23 +39,33 @@ inline __attribute__((always_inline)) void measure(Walk &w, uint64_t len, uint64
 	}
 }
 
+// The position of the lowest and of the highest set bit of v, which is not 0.
+inline uint64_t low_bit(uint64_t v)
+{
+	return static_cast<unsigned>(__builtin_ctzll(v));
+}
+inline uint64_t high_bit(uint64_t v)
+{
+	return 63 - static_cast<unsigned>(__builtin_clzll(v));
+}
+
 // Takes the line feeds of the chunk at base.  popcount is passed in, so that
-// each kernel uses what its CPU has.
-template <int (*Popcount)(uint64_t)>
+// each kernel uses what its CPU has; so is whether the limit is below 63, so
+// that each kernel decides that once a block, not once a chunk.
+template <int (*Popcount)(uint64_t), bool ShortLimit>
 inline __attribute__((always_inline)) void take_line_feeds(Walk &w, uint64_t nl, uint64_t base,
                                                           uint64_t limit)
 {
 	if (nl == 0)
 		return;
-	if (limit >= 63) {
-		measure(w, base + static_cast<uint64_t>(__builtin_ctzll(nl)) - w.start, w.c.lines + 1,
-		        limit);
+	if (!ShortLimit) {
+		measure(w, base + low_bit(nl) - w.start, w.c.lines + 1, limit);
 		w.c.lines += static_cast<uint64_t>(Popcount(nl));
-		w.start = base + 64 - static_cast<uint64_t>(__builtin_clzll(nl));
+		w.start = base + 1 + high_bit(nl);
 		return;
 	}
 	do {
-		uint64_t pos = base + static_cast<uint64_t>(__builtin_ctzll(nl));
+		uint64_t pos = base + low_bit(nl);
 		measure(w, pos - w.start, ++w.c.lines, limit);
 		w.start = pos + 1;
 		nl &= nl - 1;

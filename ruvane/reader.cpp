@@ -1,7 +1,7 @@
 // One buffer lives for the whole run.  Whole lines are handed on straight
-// from it; the tail of a line that a read cut in two moves to the front and
-// waits for the next read.  A line that fills the whole buffer is handed on
-// piece by piece, so the buffer never grows, whatever the input.
+// from it; the tail of a line that a read cut in two moves out of the way of
+// the next read and waits for it.  A line that reaches the size of a read is
+// handed on piece by piece, so the buffer never grows, whatever the input.
 #include "reader.h"
 
 #include "writer.h"
@@ -15,7 +15,7 @@
 namespace {
 
 const size_t kCap = kReadBuffer;
-char *gBuf;    // one spare byte past kCap, for the tail's terminator
+char *gBuf;    // two reads' worth, and a spare byte for the tail's terminator
 
 // The last line feed in [from, to), or null.  In ordinary text it stands a
 // few bytes from the end; in a line longer than the buffer there is none,
@@ -52,22 +52,21 @@ void out_of_memory()
 int read_lines(const Input &in, const LineSink &sink)
 {
 	if (gBuf == nullptr) {
-		gBuf = static_cast<char *>(malloc(kCap + 1));
+		gBuf = static_cast<char *>(malloc(2 * kCap + 1));
 		if (gBuf == nullptr)
 			out_of_memory();
 	}
+	// Every read fills the second half of the buffer, whole, so that the
+	// copy out of the system always starts at the same aligned place; the
+	// bytes held from the read before, the start of a line that it cut in
+	// two, wait just in front of it, in the first half.
+	char *const area = gBuf + kCap;
 	size_t len = 0;       // bytes held, none of them a line feed
-	uint64_t front = 0;   // where gBuf[0] stands in the input
+	uint64_t front = 0;   // where the held bytes stand in the input
 	bool piece = false;   // a line that outgrew the buffer is open
 
 	for (;;) {
-		if (len == kCap) {
-			sink.piece(sink.ctx, gBuf, len, front);
-			piece = true;
-			front += len;
-			len = 0;
-		}
-		ssize_t got = read(in.fd, gBuf + len, kCap - len);
+		ssize_t got = read(in.fd, area, kCap);
 		if (got < 0) {
 			if (errno == EINTR)
 				continue;
@@ -75,14 +74,28 @@ int read_lines(const Input &in, const LineSink &sink)
 		}
 		if (got == 0)
 			break;
-		const char *lf = last_lf(gBuf + len, gBuf + len + got);
-		len += static_cast<size_t>(got);
-		if (lf == nullptr)
+		char *start = area - len;
+		char *end = area + got;
+		const char *lf = last_lf(area, end);
+		if (lf == nullptr) {
+			// No line ends here.  A line that has reached the size of
+			// the buffer goes on in parts of exactly that size.
+			size_t total = len + static_cast<size_t>(got);
+			if (total >= kCap) {
+				sink.piece(sink.ctx, start, kCap, front);
+				piece = true;
+				front += kCap;
+				start += kCap;
+				total -= kCap;
+			}
+			memmove(area - total, start, total);
+			len = total;
 			continue;
-		size_t whole = static_cast<size_t>(lf - gBuf) + 1;
-		char *p = gBuf;
+		}
+		char *p = start;
+		char *after = const_cast<char *>(lf) + 1;
 		if (piece) {
-			char *e = static_cast<char *>(memchr(p, '\n', whole));
+			char *e = static_cast<char *>(memchr(p, '\n', static_cast<size_t>(after - p)));
 			if (e != p)
 				sink.piece(sink.ctx, p, static_cast<size_t>(e - p), front);
 			piece = false;
@@ -91,19 +104,20 @@ int read_lines(const Input &in, const LineSink &sink)
 			p = e + 1;
 		}
 		// The line feed that ends an open piece may be the last byte read.
-		if (p != gBuf + whole)
-			sink.block(sink.ctx, p, static_cast<size_t>(gBuf + whole - p));
-		len -= whole;
-		memmove(gBuf, gBuf + whole, len);
-		front += whole;
+		if (p != after)
+			sink.block(sink.ctx, p, static_cast<size_t>(after - p));
+		front += static_cast<uint64_t>(after - start);
+		len = static_cast<size_t>(end - after);
+		memmove(area - len, after, len);
 	}
+	char *start = area - len;
 	if (piece) {
 		if (len != 0)
-			sink.piece(sink.ctx, gBuf, len, front);
+			sink.piece(sink.ctx, start, len, front);
 		return sink.piece_end(sink.ctx);
 	}
 	if (len != 0)
-		sink.tail(sink.ctx, gBuf, len);
+		sink.tail(sink.ctx, start, len);
 	return 0;
 }
 

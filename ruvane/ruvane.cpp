@@ -55,11 +55,9 @@ int dolen(const Input &in, const Findings &found, int limit)
 // is full.
 bool is_output(const struct stat &st)
 {
-	static int known = -1;    // standard output: -1 not looked at yet, 0 not a regular file
-	static struct stat out;
-	if (known < 0)
-		known = fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode);
-	return known != 0 && S_ISREG(st.st_mode) && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
+	struct stat out;
+	return S_ISREG(st.st_mode) && fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) &&
+	       st.st_dev == out.st_dev && st.st_ino == out.st_ino;
 }
 
 // Says on standard error, where it cannot end up in the file itself, why the

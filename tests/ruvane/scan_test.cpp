@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -208,14 +209,16 @@ TEST_F(ScanTest, UnreadableFilesGetOneMessageAndNoFlags)
 	                   " for read.\n");
 }
 
-// The single-read path (both checks, no per-line output) and the per-line
-// path must agree on every count, whatever the block boundaries.
-TEST_F(ScanTest, SummariesAgreeAcrossReadPaths)
+// What a check writes, worked out line by line, the plain way: each line's
+// text up to a NUL, its TABs and its length, then with verbose the per-line
+// reports, and the summaries of the checks.
+std::string reference(const std::string &text, bool tabs, uint64_t limit, bool verbose)
 {
-	std::string text = mixed_text();
-	std::string f = write("mixed.c", text);
-
-	// The summaries worked out line by line, the plain way.
+	auto pad = [](uint64_t v, size_t width) {
+		std::string n = std::to_string(v);
+		return std::string(n.size() < width ? width - n.size() : 0, ' ') + n;
+	};
+	std::string tab_out, len_out;
 	uint64_t tab_total = 0, long_count = 0, longest = 0, longest_line = 0, line = 0;
 	for (size_t pos = 0; pos < text.size();) {
 		size_t lf = text.find('\n', pos);
@@ -224,9 +227,13 @@ TEST_F(ScanTest, SummariesAgreeAcrossReadPaths)
 		std::string l = text.substr(pos, lf - pos);
 		l = l.substr(0, l.find('\0'));
 		line++;
-		for (char c : l)
-			tab_total += c == '\t';
-		if (l.size() > 80) {
+		uint64_t k = static_cast<uint64_t>(std::count(l.begin(), l.end(), '\t'));
+		if (verbose && tabs && k != 0)
+			tab_out += "#" + pad(line, 3) + ": (tabs:" + pad(k, 2) + ") |" + l + "|\n";
+		tab_total += k;
+		if (limit != 0 && l.size() > limit) {
+			if (verbose)
+				len_out += "#" + pad(line, 3) + ": (" + pad(l.size(), 3) + ") |" + l + "|\n";
 			long_count++;
 			if (l.size() > longest) {
 				longest = l.size();
@@ -235,13 +242,27 @@ TEST_F(ScanTest, SummariesAgreeAcrossReadPaths)
 		}
 		pos = lf + 1;
 	}
-	std::string want_tabs = "*****  TABS IN USE  *****: Number of tabs in the file is " +
-	                        std::to_string(tab_total) + ".\n";
-	std::string want_lens = "***** LINE TOO LONG *****: " + std::to_string(long_count) +
-	                        " lines longer than 80. Longest line is " +
-	                        std::to_string(longest_line) + " at " + std::to_string(longest) +
-	                        " chars.\n";
+	if (tabs && tab_total != 0)
+		tab_out += "*****  TABS IN USE  *****: Number of tabs in the file is " +
+		           std::to_string(tab_total) + ".\n";
+	if (long_count != 0)
+		len_out += "***** LINE TOO LONG *****: " +
+		           (long_count == 1 ? std::string("1 line") : std::to_string(long_count) + " lines") +
+		           " longer than " + std::to_string(limit) + ". Longest line is " +
+		           std::to_string(longest_line) + " at " +
+		           std::to_string(longest) + " chars.\n";
+	return tab_out + len_out;
+}
 
+// The single-read path (both checks, no per-line output) and the per-line
+// path must agree on every count, whatever the block boundaries.
+TEST_F(ScanTest, SummariesAgreeAcrossReadPaths)
+{
+	std::string text = mixed_text();
+	std::string f = write("mixed.c", text);
+
+	std::string want_tabs = reference(text, true, 0, false);
+	std::string want_lens = reference(text, false, 80, false);
 	std::string fused = captured([&] { ruvane(f.c_str(), 1, 80, 0, 0, 0); });
 	std::string tabs = captured([&] { ruvane(f.c_str(), 1, 0, 0, 0, 0); });
 	std::string lens = captured([&] { ruvane(f.c_str(), 0, 80, 0, 0, 0); });
@@ -255,6 +276,45 @@ TEST_F(ScanTest, SummariesAgreeAcrossReadPaths)
 	ASSERT_NE(cut, std::string::npos);
 	EXPECT_EQ(verbose.compare(cut, tabs.size(), tabs), 0);
 	EXPECT_EQ(verbose.substr(verbose.size() - lens.size()), lens);
+}
+
+// Clean text with findings far apart, so that most stretches of a few KiB
+// hold nothing to report and a few hold one finding, at any place: each is
+// reported with its own line number, however the stretches around it were
+// taken.
+TEST_F(ScanTest, VerboseReportsSparseFindingsWhereverTheyStand)
+{
+	std::string text;
+	std::mt19937 rng(777);
+	for (int i = 0; i < 120000; i++) {
+		std::string l(20 + rng() % 50, static_cast<char>('a' + rng() % 26));
+		switch (rng() % 1500) {
+		case 0:
+			l[rng() % l.size()] = '\t';
+			break;
+		case 1:
+			l += std::string(10 + rng() % 80, 'L');
+			break;
+		case 2:
+			l[rng() % l.size()] = '\0';
+			break;
+		case 3:
+			l += std::string(40, '\t');
+			break;
+		}
+		text += l + "\n";
+	}
+	std::string f = write("sparse.c", text);
+	const struct {
+		int tabs, limit;
+	} modes[] = {{1, 0}, {0, 80}, {1, 80}, {1, 62}};
+	for (const auto &m : modes) {
+		SCOPED_TRACE("-t" + std::to_string(m.tabs) + " -l" + std::to_string(m.limit));
+		std::string got = captured([&] { ruvane(f.c_str(), m.tabs, m.limit, 1, 0, 0); });
+		std::string want = reference(text, m.tabs != 0, static_cast<uint64_t>(m.limit), true);
+		ASSERT_NE(want.find('#'), std::string::npos);
+		EXPECT_TRUE(got == want) << "sizes " << got.size() << " and " << want.size();
+	}
 }
 
 // Lines around and past the size of the read buffer are reported
