@@ -122,6 +122,9 @@ struct InfoStep {
         ++count;
         return true;
     }
+
+    // Only the length counts: one byte of a long word is held.
+    std::size_t Keep(unsigned char) const { return 1; }
 };
 
 // Compares each dictionary word, folded byte by byte on the fly, with the
@@ -159,6 +162,10 @@ struct SpellStep {
         }
         return size < wanted_size;
     }
+
+    // The comparison above looks no further into a word than the length of
+    // the argument; past that the lengths decide.
+    std::size_t Keep(unsigned char) const { return wanted_size; }
 };
 
 struct LengthStep {
@@ -171,6 +178,8 @@ struct LengthStep {
             ++slots[size];
         return true;
     }
+
+    std::size_t Keep(unsigned char) const { return 1; }
 };
 
 struct FirstLetterStep {
@@ -183,6 +192,8 @@ struct FirstLetterStep {
             ++matches;
         return true;
     }
+
+    std::size_t Keep(unsigned char) const { return 1; }
 };
 
 struct AcronymStep {
@@ -219,6 +230,16 @@ struct AcronymStep {
         }
         words->push_back(std::string(text, size));
         return true;
+    }
+
+    // Only a word that starts with the acronym's first letter and is within
+    // the limit can be listed, and only such a word is held whole; of any
+    // other, the first byte and the length decide.
+    std::size_t Keep(unsigned char head) const
+    {
+        if (static_cast<signed char>(Fold(head)) != first)
+            return 1;
+        return maxlen != 0 ? maxlen : static_cast<std::size_t>(-1);
     }
 };
 

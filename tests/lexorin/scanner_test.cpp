@@ -260,6 +260,61 @@ TEST(WordScanner, SplitterMatchesStreamExtractionInMemory)
     }
 }
 
+namespace {
+
+// A visitor that needs only the first few bytes of a word, how many
+// depending on its first byte (1 to 5), and the word's length: what it sees
+// of each word is that prefix and the length.
+struct PrefixStep {
+    std::vector<std::pair<std::string, std::size_t>>* seen;
+
+    static std::size_t Wanted(unsigned char first) { return 1 + first % 5; }
+    std::size_t Keep(unsigned char first) const { return Wanted(first); }
+
+    bool operator()(const char* text, std::size_t size)
+    {
+        const std::size_t keep = Wanted(static_cast<unsigned char>(text[0]));
+        seen->emplace_back(std::string(text, size < keep ? size : keep), size);
+        return true;
+    }
+};
+
+} // namespace
+
+// A word that runs over a block edge is held only as far as the visitor's
+// Keep asks, and still comes with its full length. Every word is at least
+// what Keep asks for where it lies in one block, so the prefixes seen must
+// be those of the plain reference whatever the blocks.
+TEST(WordScanner, HeldWordsKeepWhatTheVisitorAsksFor)
+{
+    std::mt19937 random(17);
+    for (int round = 0; round < 150; ++round) {
+        const std::string bytes = RandomBytes(random, random() % 6000);
+        std::vector<std::pair<std::string, std::size_t>> expected;
+        for (const std::string& word : ReferenceWords(bytes))
+            expected.emplace_back(
+                word.substr(0, PrefixStep::Wanted(static_cast<unsigned char>(word[0]))),
+                word.size());
+        for (const ScanKernel& kernel : UsableKernels()) {
+            SCOPED_TRACE(std::string(kernel.name) + ", round " + std::to_string(round));
+            std::vector<std::pair<std::string, std::size_t>> seen;
+            PrefixStep step = {&seen};
+            WordSplitter splitter(kernel);
+            std::size_t at = 0;
+            while (at < bytes.size()) {
+                const std::size_t size =
+                    std::min<std::size_t>(bytes.size() - at, 1 + random() % (1 + round % 200));
+                std::unique_ptr<char[]> block(new char[size]);
+                std::memcpy(block.get(), bytes.data() + at, size);
+                ASSERT_TRUE(splitter.Feed(block.get(), size, step));
+                at += size;
+            }
+            ASSERT_TRUE(splitter.Finish(step));
+            EXPECT_EQ(seen, expected);
+        }
+    }
+}
+
 TEST(WordScanner, VisitorCanStopTheScan)
 {
     TempDir dir;
