@@ -28,9 +28,6 @@
 #endif
 
 namespace PX482 {
-
-class DictionaryInfo;
-
 namespace detail {
 
 // A count handed back through an int saturates at INT_MAX: a dictionary with
@@ -47,6 +44,10 @@ inline bool IsWhiteSpace(unsigned char c)
 {
     return c <= 32 && ((0x100003E00ULL >> c) & 1u) != 0;
 }
+
+// Copies the `size` (< 64) bytes at p to `last` and fills it up with
+// blanks: a short last chunk that a kernel can read whole.
+void PadChunk(const unsigned char* p, std::size_t size, unsigned char (&last)[64]);
 
 // Index of the lowest set bit; `bits` is not 0.
 LEXORIN_ALWAYS_INLINE unsigned LowestBit(std::uint64_t bits)
@@ -350,7 +351,76 @@ public:
         splitter.Finish(visit);
     }
 
+    // Hands the file to walk(p, chunks) in runs of whole 64-byte chunks,
+    // until walk returns false or the file ends. A last, short chunk is
+    // copied out with blanks after it: the end of the file ends a word as
+    // white space does. Only the last block may be short, so the block size
+    // must be a multiple of 64 (kDefaultBlock is).
+    template <class Walk>
+    void ForEachChunks(Walk&& walk)
+    {
+        for (;;) {
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(buffer_.get());
+            const std::size_t whole = size_ / 64;
+            if (whole != 0 && !walk(p, whole))
+                return;
+            if (size_ % 64 != 0) {
+                unsigned char last[64];
+                PadChunk(p + 64 * whole, size_ % 64, last);
+                walk(last, std::size_t(1));
+                return;
+            }
+            if (size_ < block_ || !Read())
+                return;
+        }
+    }
+
+    // SpellCheck's and AcronymToWord's pass. skip(p, chunks), a kernel's
+    // SkipChunks with its state bound, passes over the chunks in which no
+    // word can matter to the query and gives the offset of the first word
+    // that can; from that word on, every word goes to `visit` as ForEachWord
+    // hands them over. The block size must be a multiple of 64.
+    template <class Skip, class Visit>
+    void SkipThenForEachWord(Skip&& skip, Visit&& visit)
+    {
+        WordSplitter splitter(kernel_);
+        bool walking = false;
+        for (;;) {
+            std::size_t from = 0;
+            if (!walking) {
+                from = FirstWordThatCounts(skip);
+                walking = from < size_;
+            }
+            if (walking && !splitter.Feed(buffer_.get() + from, size_ - from, visit))
+                return;
+            if (size_ < block_ || !Read())
+                break;
+        }
+        if (walking)
+            splitter.Finish(visit);
+    }
+
 private:
+    // The offset in the block of the first word that skip lets through, or
+    // size_ when there is none.
+    template <class Skip>
+    std::size_t FirstWordThatCounts(Skip& skip)
+    {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(buffer_.get());
+        const std::size_t whole = size_ / 64;
+        const std::size_t at = whole != 0 ? skip(p, whole) : 0;
+        if (at < 64 * whole)
+            return at;
+        if (size_ % 64 != 0) {
+            unsigned char last[64];
+            PadChunk(p + 64 * whole, size_ % 64, last);
+            const std::size_t in_last = skip(static_cast<const unsigned char*>(last), std::size_t(1));
+            if (in_last < 64)
+                return 64 * whole + in_last;
+        }
+        return size_;
+    }
+
     // Reads the next block into buffer_ and size_, resuming reads that a
     // signal interrupted. Returns false when it read nothing: the end of the
     // file, or an error (which ferror then reports).
@@ -362,11 +432,6 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t size_;
 };
-
-// GetInfo's scan of the file at `path` with the given kernel, so that the
-// benchmark can time each kernel through the library itself. Returns false
-// when the file cannot be opened, and then leaves `info` as it was.
-bool InfoWithKernel(const std::string& path, const ScanKernel& kernel, DictionaryInfo& info);
 
 } // namespace detail
 } // namespace PX482
