@@ -32,7 +32,16 @@ namespace detail {
 
 inline unsigned Popcount(std::uint64_t bits)
 {
+#if defined(__POPCNT__) || defined(__aarch64__)
     return static_cast<unsigned>(__builtin_popcountll(bits));
+#else
+    // Without the instruction the compiler would call a function of its
+    // run-time library for each count; the same sum of bits in place.
+    bits -= (bits >> 1) & 0x5555555555555555ULL;
+    bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<unsigned>((bits * 0x0101010101010101ULL) >> 56);
+#endif
 }
 
 // Trailing and leading zero bits; `bits` is not 0.
