@@ -576,6 +576,27 @@ Words SplitAt(const unsigned char* p, std::size_t size, const ScanKernel& kernel
     return words;
 }
 
+// Calls check(kernel, p, chunks) for every kernel on runs of chunks of the
+// guarded pages: runs that end flush against the guard page after them and
+// runs that start right after the one before them.
+template <class Check>
+void ForEachGuardedRun(const GuardedPages& pages, Check check)
+{
+    for (const ScanKernel& kernel : UsableKernels()) {
+        for (std::size_t chunks : {std::size_t(1), std::size_t(2), std::size_t(3),
+                                   std::size_t(17), pages.Size() / 64}) {
+            const unsigned char* ends_flush = pages.End() - 64 * chunks;
+            for (const unsigned char* p :
+                 {ends_flush, static_cast<const unsigned char*>(pages.Begin())}) {
+                SCOPED_TRACE(std::string(kernel.name) + ", " + std::to_string(chunks) +
+                             " chunks " + (p == ends_flush ? "ending at" : "starting at") +
+                             " a guard page");
+                check(kernel, p, chunks);
+            }
+        }
+    }
+}
+
 } // namespace
 
 // Every kernel, and the splitter around it, on inputs that end exactly
@@ -588,20 +609,14 @@ TEST(WordScanner, KernelsStayInsideTheirInput)
     std::mt19937 random(11);
     const std::string bytes = RandomBytes(random, pages.Size());
     std::memcpy(pages.Begin(), bytes.data(), pages.Size());
+    ForEachGuardedRun(pages, [](const ScanKernel& kernel, const unsigned char* p,
+                                std::size_t chunks) {
+        std::vector<std::uint64_t> masks(chunks);
+        kernel.fn(p, chunks, masks.data());
+        for (std::size_t k = 0; k < chunks; ++k)
+            ASSERT_EQ(masks[k], ReferenceMask(p + 64 * k)) << "chunk " << k;
+    });
     for (const ScanKernel& kernel : UsableKernels()) {
-        for (std::size_t chunks : {std::size_t(1), std::size_t(2), std::size_t(3),
-                                   std::size_t(17), pages.Size() / 64}) {
-            const unsigned char* ends_flush = pages.End() - 64 * chunks;
-            for (const unsigned char* p : {ends_flush, static_cast<const unsigned char*>(pages.Begin())}) {
-                SCOPED_TRACE(std::string(kernel.name) + ", " + std::to_string(chunks) +
-                             " chunks " + (p == ends_flush ? "ending at" : "starting at") +
-                             " a guard page");
-                std::vector<std::uint64_t> masks(chunks);
-                kernel.fn(p, chunks, masks.data());
-                for (std::size_t k = 0; k < chunks; ++k)
-                    ASSERT_EQ(masks[k], ReferenceMask(p + 64 * k)) << "chunk " << k;
-            }
-        }
         for (std::size_t size = 0; size <= 260; ++size) {
             SCOPED_TRACE(std::string(kernel.name) + ", " + std::to_string(size) + " bytes");
             const unsigned char* tail = pages.End() - size;
@@ -850,22 +865,11 @@ TEST(ChunkWalks, StayInsideTheirInput)
     std::mt19937 random(13);
     const std::string bytes = RandomBytes(random, pages.Size());
     std::memcpy(pages.Begin(), bytes.data(), pages.Size());
-    for (const ScanKernel& kernel : UsableKernels()) {
-        for (std::size_t chunks : {std::size_t(1), std::size_t(2), std::size_t(3),
-                                   std::size_t(17), pages.Size() / 64}) {
-            const unsigned char* ends_flush = pages.End() - 64 * chunks;
-            for (const unsigned char* p :
-                 {ends_flush, static_cast<const unsigned char*>(pages.Begin())}) {
-                SCOPED_TRACE(std::string(kernel.name) + ", " + std::to_string(chunks) +
-                             " chunks " + (p == ends_flush ? "ending at" : "starting at") +
-                             " a guard page");
-                // One run: the walks read the chunks where they lie.
-                const unsigned char* at = p;
-                std::size_t left = chunks;
-                CheckChunkWalks(kernel, at, left, random, [&] { return left; });
-            }
-        }
-    }
+    // One run: the walks read the chunks where they lie.
+    ForEachGuardedRun(pages, [&](const ScanKernel& kernel, const unsigned char* p,
+                                 std::size_t chunks) {
+        CheckChunkWalks(kernel, p, chunks, random, [&] { return chunks; });
+    });
 }
 
 namespace {
