@@ -42,6 +42,12 @@ using PX482::SpellChecker;
 
 namespace {
 
+#if defined(LEXORIN_TEST_SANITIZED)
+const bool kSanitized = true;
+#else
+const bool kSanitized = false;
+#endif
+
 // The one long word: "b" and then NUL bytes (which are no white space), as a
 // hole in a sparse file, so that writing it costs nothing.
 const std::size_t kLongWord = std::size_t(192) << 20;
@@ -148,9 +154,8 @@ struct Case {
 
 TEST(BoundedMemory, QueriesDoNotHoldAWordTheyNeedNotList)
 {
-#if defined(LEXORIN_TEST_SANITIZED)
-    GTEST_SKIP() << "the sanitizers reserve more address space than any cap allows";
-#else
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizers reserve more address space than any cap allows";
     TempDir dir;
     const SpellChecker checker(WriteDictionary(dir));
     const std::size_t longest = kLongWord;
@@ -204,7 +209,6 @@ TEST(BoundedMemory, QueriesDoNotHoldAWordTheyNeedNotList)
         EXPECT_EQ(status, kPassed) << "1: wrong answer, 2: out of memory, 3: other exception, "
                                       "-1: no end, 128+: killed by that signal";
     }
-#endif
 }
 
 // The cap is real: a query that has to list the long word needs it whole,
@@ -212,9 +216,8 @@ TEST(BoundedMemory, QueriesDoNotHoldAWordTheyNeedNotList)
 // test above.
 TEST(BoundedMemory, TheCapStopsAQueryThatMustHoldTheWord)
 {
-#if defined(LEXORIN_TEST_SANITIZED)
-    GTEST_SKIP() << "the sanitizers reserve more address space than any cap allows";
-#else
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizers reserve more address space than any cap allows";
     TempDir dir;
     const SpellChecker checker(WriteDictionary(dir));
     const int status = RunCapped([&] {
@@ -225,5 +228,4 @@ TEST(BoundedMemory, TheCapStopsAQueryThatMustHoldTheWord)
     if (status == kNoLimit)
         GTEST_SKIP() << "the address-space cap does not bite here";
     EXPECT_EQ(status, kOutOfMemory);
-#endif
 }
