@@ -26,6 +26,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#if defined(__BMI__)
+#include <immintrin.h>
+#endif
 
 namespace PX482 {
 namespace detail {
@@ -67,18 +70,30 @@ inline std::uint64_t RunsOfAtLeast(std::uint64_t x, unsigned n)
     return x & (x >> (n - k));
 }
 
-// Whether x may hold a run of n or more set bits, by a test cheaper than
-// RunsOfAtLeast that never misses one: a run of 2m - 1 or more bits covers
-// one of the aligned m-bit lanes whole, and a lane of all ones is a lane of
-// ~x that is 0. For n below 15 it says yes.
-inline bool MayHoldRun(std::uint64_t x, unsigned n)
+// The 16-bit lanes of x that are all ones, each marked by its top bit.
+inline std::uint64_t FullLanes(std::uint64_t x)
 {
     const std::uint64_t y = ~x;
+    return (y - 0x0001000100010001ULL) & ~y & 0x8000800080008000ULL;
+}
+
+// Whether x may hold a run of n or more set bits, by a test cheaper than
+// RunsOfAtLeast that never misses one: a run of 16 + s - 1 or more bits
+// covers whole one of the 16-bit windows that start every s bits, and those
+// are the lanes of x shifted down by 0, s, 2s and so on (with ones shifted
+// in from the top, so that no window there is full for nothing). Below 19
+// the windows would need too many shifts, and the exact test runs.
+inline bool MayHoldRun(std::uint64_t x, unsigned n)
+{
     if (n >= 31)
-        return ((y - 0x0001000100010001ULL) & ~y & 0x8000800080008000ULL) != 0;
-    if (n >= 15)
-        return ((y - 0x0101010101010101ULL) & ~y & 0x8080808080808080ULL) != 0;
-    return true;
+        return FullLanes(x) != 0;
+    if (n >= 23)
+        return (FullLanes(x) | FullLanes((x >> 8) | (~std::uint64_t(0) << 56))) != 0;
+    if (n >= 19)
+        return (FullLanes(x) | FullLanes((x >> 4) | (~std::uint64_t(0) << 60)) |
+                FullLanes((x >> 8) | (~std::uint64_t(0) << 56)) |
+                FullLanes((x >> 12) | (~std::uint64_t(0) << 52))) != 0;
+    return RunsOfAtLeast(x, n) != 0;
 }
 
 // What a chunk walk needs to know about the word that runs into a chunk:
@@ -116,6 +131,19 @@ void InfoChunks(const unsigned char* p, std::size_t chunks, InfoTally& tally)
         const std::uint64_t white = Bytes::White(p);
         const std::uint64_t open = t.run != 0;
         t.count += Popcount(Starts(white, open));
+        // Once the shortest is 1, most chunks need nothing else. A word
+        // longer than the longest has at least `half` of its bytes in one
+        // chunk, where MayHoldRun sees them, or it ran in from a chunk that
+        // was looked at closely and left a run of `half` or more open. In
+        // any other chunk, the word that runs in is at most 2 (half - 1)
+        // long, and so is any other word: no longer than the longest.
+        // (Past 64, half is 64: such a word then runs through a whole chunk.)
+        const std::size_t half = (t.longest + 2) / 2;
+        if (t.shortest == 1 && t.run < half &&
+            !MayHoldRun(~white, static_cast<unsigned>(half < 64 ? half : 64))) {
+            t.run = Clz(white); // white is not 0: the test sees a chunk without it
+            continue;
+        }
         if (white == 0) {
             t.run += 64; // one word through the whole chunk
             continue;
@@ -183,6 +211,19 @@ void LengthChunks(const unsigned char* p, std::size_t chunks, LengthTally& tally
         }
         // Starts and ends now pair up in order; a start left over is the word
         // that runs on into the next chunk.
+#if defined(__BMI__)
+        // Where the processor counts the trailing zeros of 0 (as 64), the
+        // first eight pairs, as many as a chunk of ordinary words holds, go
+        // without a branch that depends on how many there are: past the
+        // last one both counts are 64, and slot 0, which no word has, takes
+        // the 1. The leftover start must go first, or it would pair with 64.
+        starts &= ~((word >> 63) << (63 - Clz(starts | 1)));
+        for (unsigned i = 0; i < 8; ++i) {
+            ++counts[i % 4][_tzcnt_u64(ends) - _tzcnt_u64(starts)];
+            starts &= starts - 1;
+            ends &= ends - 1;
+        }
+#endif
         while (ends != 0) {
             ++counts[turn++ % 4][Ctz(ends) - Ctz(starts)];
             starts &= starts - 1;

@@ -13,9 +13,10 @@ std::vector<ScanKernel> UsableKernels()
     // right when the first query comes from another library's constructor.
     __builtin_cpu_init();
     kernels.push_back(LEXORIN_KERNEL("sse2", Sse2));
-    // The AVX2 file is also built for POPCNT, which every processor with
-    // AVX2 has so far; asking for both costs nothing.
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"))
+    // The AVX2 file is also built for POPCNT and BMI1, which every
+    // processor with AVX2 has so far; asking for all three costs nothing.
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+        __builtin_cpu_supports("bmi"))
         kernels.push_back(LEXORIN_KERNEL("avx2", Avx2));
 #endif
 #if LEXORIN_KERNELS_NEON

@@ -1081,3 +1081,40 @@ TEST(ChunkWalks, EveryNewLongestAndShortestIsSeen)
         }
     }
 }
+
+// Once the shortest length is 1, GetInfo's walk passes over a chunk with a
+// cheaper test still, which must see a new longest word that lies across a
+// chunk edge however it is split: a word of every length from 3 to 64, cut
+// at every place, after one a byte shorter, among one-byte words.
+TEST(ChunkWalks, NewLongestAcrossAChunkEdgeIsSeen)
+{
+    const std::vector<ScanKernel> kernels = UsableKernels();
+    for (std::size_t size = 3; size <= 64; ++size) {
+        for (std::size_t first = 1; first < size && first < 63; ++first) {
+            const std::size_t second = size - first;
+            if (second > 62)
+                continue;
+            // Chunk 0: "a" and the word to beat. Chunk 1: one-byte words,
+            // then the first part of the new word at its end. Chunk 2: the
+            // rest of it, then one-byte words.
+            std::string bytes(192, ' ');
+            bytes[0] = 'a';
+            bytes.replace(2, size - 1, std::string(size - 1, 'b'));
+            for (std::size_t i = 64; i + 1 < 128 - first; i += 2)
+                bytes[i] = 'f';
+            bytes.replace(128 - first, size, std::string(size, 'w'));
+            for (std::size_t i = 128 + second + 1; i < 192; i += 2)
+                bytes[i] = 'g';
+            const auto words = ReferenceWordsAt(bytes);
+            for (const ScanKernel& kernel : kernels) {
+                SCOPED_TRACE(std::string(kernel.name) + ", a word of " + std::to_string(size) +
+                             " cut after " + std::to_string(first));
+                InfoTally info = {0, static_cast<std::size_t>(-1), 0, 0};
+                kernel.info(reinterpret_cast<const unsigned char*>(bytes.data()), 3, info);
+                ASSERT_EQ(info.count, words.size());
+                ASSERT_EQ(info.longest, size);
+                ASSERT_EQ(info.shortest, 1u);
+            }
+        }
+    }
+}
