@@ -123,57 +123,82 @@ inline void MeasureAll(std::uint64_t inner, InfoTally& t)
     }
 }
 
+// Everything but the count for one chunk of GetInfo's walk, looked at
+// closely: the word that runs in, the words inside, the run left open.
+inline void Examine(std::uint64_t white, InfoTally& t)
+{
+    const std::uint64_t open = t.run != 0;
+    if (white == 0) {
+        t.run += 64; // one word through the whole chunk
+        return;
+    }
+    // The word that ran into the chunk ends at its first white byte.
+    if (open != 0)
+        Measure(t, t.run + Ctz(white));
+    // The words that start and end in the chunk lie between that first
+    // white byte (or the chunk's start) and the run of non-blanks at its
+    // end, which stays open. None is longer than 63, so once the longest
+    // is 63 or more and the shortest 1, no such word can change either.
+    const unsigned tail = Clz(white);
+    t.run = tail;
+    // The cheap test looks at every run of the chunk, those that run in and
+    // out of it too, so it lets a few chunks through for nothing.
+    const unsigned longer = static_cast<unsigned>(t.longest + 1);
+    if ((t.longest < 63 && MayHoldRun(~white, longer)) || t.shortest > 1) {
+        const std::uint64_t head = open != 0 ? (white & (0 - white)) - 1 : 0;
+        const std::uint64_t inner = ~white & ~head & (~std::uint64_t(0) >> tail);
+        bool visit = t.longest < 63 && RunsOfAtLeast(inner, longer) != 0;
+        if (!visit && t.shortest > 1) {
+            // A word shorter than the shortest: a word start with no run of
+            // `shortest` non-blanks from it.
+            const std::uint64_t firsts = inner & ~(inner << 1);
+            visit = t.shortest > 64
+                        ? inner != 0
+                        : (firsts & ~RunsOfAtLeast(inner, static_cast<unsigned>(t.shortest))) != 0;
+        }
+        if (visit)
+            MeasureAll(inner, t);
+    }
+}
+
 template <class Bytes>
 void InfoChunks(const unsigned char* p, std::size_t chunks, InfoTally& tally)
 {
     InfoTally t = tally;
-    for (std::size_t k = 0; k < chunks; ++k, p += 64) {
-        const std::uint64_t white = Bytes::White(p);
-        const std::uint64_t open = t.run != 0;
-        t.count += Popcount(Starts(white, open));
-        // Once the shortest is 1, most chunks need nothing else. A word
-        // longer than the longest has at least `half` of its bytes in one
-        // chunk, where MayHoldRun sees them, or it ran in from a chunk that
-        // was looked at closely and left a run of `half` or more open. In
-        // any other chunk, the word that runs in is at most 2 (half - 1)
-        // long, and so is any other word: no longer than the longest.
-        // (Past 64, half is 64: such a word then runs through a whole chunk.)
-        const std::size_t half = (t.longest + 2) / 2;
-        if (t.shortest == 1 && t.run < half &&
-            !MayHoldRun(~white, static_cast<unsigned>(half < 64 ? half : 64))) {
-            t.run = Clz(white); // white is not 0: the test sees a chunk without it
-            continue;
-        }
-        if (white == 0) {
-            t.run += 64; // one word through the whole chunk
-            continue;
-        }
-        // The word that ran into the chunk ends at its first white byte.
-        if (open != 0)
-            Measure(t, t.run + Ctz(white));
-        // The words that start and end in the chunk lie between that first
-        // white byte (or the chunk's start) and the run of non-blanks at its
-        // end, which stays open. None is longer than 63, so once the longest
-        // is 63 or more and the shortest 1, no such word can change either.
-        const unsigned tail = Clz(white);
-        t.run = tail;
-        // The cheap test looks at every run of the chunk, those that run
-        // in and out of it too, so it lets a few chunks through for nothing.
-        const unsigned longer = static_cast<unsigned>(t.longest + 1);
-        if ((t.longest < 63 && MayHoldRun(~white, longer)) || t.shortest > 1) {
-            const std::uint64_t head = open != 0 ? (white & (0 - white)) - 1 : 0;
-            const std::uint64_t inner = ~white & ~head & (~std::uint64_t(0) >> tail);
-            bool visit = t.longest < 63 && RunsOfAtLeast(inner, longer) != 0;
-            if (!visit && t.shortest > 1) {
-                // A word shorter than the shortest: a word start with no run
-                // of `shortest` non-blanks from it.
-                const std::uint64_t firsts = inner & ~(inner << 1);
-                visit = t.shortest > 64 ? inner != 0
-                                        : (firsts & ~RunsOfAtLeast(inner, static_cast<unsigned>(t.shortest))) != 0;
+    const unsigned char* const end = p + 64 * chunks;
+    while (p != end) {
+        std::uint64_t white = 0;
+        if (t.shortest == 1) {
+            // Once the shortest is 1, most chunks need only their count. A
+            // word longer than the longest has at least `half` of its bytes
+            // in one chunk, where MayHoldRun sees them, or it ran in from a
+            // chunk that was looked at closely and left a run of `half` or
+            // more open. In any other chunk, the word that runs in is at most
+            // 2 (half - 1) long, and so is any other word: no longer than the
+            // longest. (Past 64, the test asks for 64: such a word then runs
+            // through a whole chunk.) The loop keeps to the chunks that need
+            // no more, with its state in registers.
+            const std::size_t half = (t.longest + 2) / 2;
+            const unsigned test = static_cast<unsigned>(half < 64 ? half : 64);
+            std::uint64_t count = t.count;
+            std::size_t run = t.run;
+            for (; p != end; p += 64) {
+                white = Bytes::White(p);
+                count += Popcount(Starts(white, run != 0));
+                if (run >= half || MayHoldRun(~white, test))
+                    break;
+                run = Clz(white); // white is not 0: the test sees a chunk without it
             }
-            if (visit)
-                MeasureAll(inner, t);
+            t.count = count;
+            t.run = run;
+            if (p == end)
+                break;
+        } else {
+            white = Bytes::White(p);
+            t.count += Popcount(Starts(white, t.run != 0));
         }
+        Examine(white, t);
+        p += 64;
     }
     tally = t;
 }
