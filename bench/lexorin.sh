@@ -74,24 +74,26 @@ bench/compare.sh "$rounds" "$bytes" \
 # Whole processes, in rounds: wc -l, the bare read and the query, in an order
 # that turns each round; each round gives the query's ratio to each of the
 # two, and the medians of the ratios are printed.
-now_us() {
-  if [ -n "${EPOCHREALTIME:-}" ]; then
-    local t=${EPOCHREALTIME/[.,]/}
-    echo "$((10#$t))"
-  else
-    echo $(($(date +%s%N) / 1000))
-  fi
-}
 median() {
   sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'
 }
 # Runs one command through sh -c 'exec ...' and prints its wall time in us.
+# The clock is read from bash's own EPOCHREALTIME, with no process started
+# between the two readings but the command's; without it (bash before 5),
+# from date, whose start then counts in every figure alike.
 timed() {
   local t0 t1
-  t0=$(now_us)
-  sh -c "exec $1" > /dev/null
-  t1=$(now_us)
-  echo $((t1 - t0))
+  if [ -n "${EPOCHREALTIME:-}" ]; then
+    t0=${EPOCHREALTIME/[.,]/}
+    sh -c "exec $1" > /dev/null
+    t1=${EPOCHREALTIME/[.,]/}
+    echo $((10#$t1 - 10#$t0))
+  else
+    t0=$(date +%s%N)
+    sh -c "exec $1" > /dev/null
+    t1=$(date +%s%N)
+    echo $(((t1 - t0) / 1000))
+  fi
 }
 pairs=$((rounds * 3))
 wc_cmd="wc -l < '$dict'"
