@@ -158,13 +158,12 @@ TEST(BoundedMemory, QueriesDoNotHoldAWordTheyNeedNotList)
         GTEST_SKIP() << "the sanitizers reserve more address space than any cap allows";
     TempDir dir;
     const SpellChecker checker(WriteDictionary(dir));
-    const std::size_t longest = kLongWord;
     const Case cases[] = {
         {"GetInfo",
-         [longest](const SpellChecker& c) {
+         [](const SpellChecker& c) {
              PX482::DictionaryInfo info = {0, 0, 0};
              return c.GetInfo(info) == SpellChecker::scrFILE_OK && info.count == 3 &&
-                    info.shortest == 5 && info.longest == longest;
+                    info.shortest == 5 && info.longest == kLongWord;
          }},
         {"WordLengths",
          [](const SpellChecker& c) {
