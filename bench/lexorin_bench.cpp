@@ -2,7 +2,7 @@
 // over a dictionary file and prints the result, so that bench/lexorin.sh can
 // time each as a separate command next to `wc`.
 //
-// usage: lexorin_bench info|lengths|spell|stream DICTIONARY
+// usage: lexorin_bench info|lengths|spell|first|acronym|stream|read DICTIONARY
 //        lexorin_bench kernels
 //        lexorin_bench scan-KERNEL DICTIONARY
 //
@@ -11,10 +11,13 @@
 // runs GetInfo's scan with that kernel instead, so that the kernels can be
 // timed side by side.
 #include <Lexorin.h>
-#include <WordWalk.h>
+#include <DictionaryScans.h>
 
 #include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -41,6 +44,25 @@ int Scan(const char* name, const char* path)
     return 2;
 }
 
+// The floor under every query: the file read in the library's block size
+// into one buffer, and nothing done with the bytes.
+int BareRead(const char* path)
+{
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0)
+        return 1;
+    std::vector<char> buffer(PX482::detail::DictionaryReader::kDefaultBlock);
+    unsigned long long total = 0;
+    for (;;) {
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n <= 0)
+            break;
+        total += static_cast<unsigned long long>(n);
+    }
+    close(fd);
+    return std::printf("%llu bytes\n", total) < 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -53,7 +75,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 3) {
-        std::printf("usage: lexorin_bench info|lengths|spell|stream|scan-KERNEL DICTIONARY\n"
+        std::printf("usage: lexorin_bench "
+                    "info|lengths|spell|first|acronym|stream|read|scan-KERNEL DICTIONARY\n"
                     "       lexorin_bench kernels\n");
         return 2;
     }
@@ -80,6 +103,20 @@ int main(int argc, char** argv)
         if (result == PX482::SpellChecker::scrFILE_ERR_OPEN)
             return 1;
         std::printf("%s\n", result == PX482::SpellChecker::scrWORD_OK ? "found" : "not found");
+    } else if (std::strcmp(mode, "first") == 0) {
+        int count = 0;
+        if (checker.WordsStartingWith('c', count) != PX482::SpellChecker::scrFILE_OK)
+            return 1;
+        std::printf("%d words start with c\n", count);
+    } else if (std::strcmp(mode, "acronym") == 0) {
+        // The words of Z come last in a sorted file: the scan reads all the
+        // others first, and stops only after them.
+        std::vector<std::string> words;
+        if (checker.AcronymToWord("zz", words, 0) != PX482::SpellChecker::scrFILE_OK)
+            return 1;
+        std::printf("%zu words for zz\n", words.size());
+    } else if (std::strcmp(mode, "read") == 0) {
+        return BareRead(argv[2]);
     } else if (std::strcmp(mode, "stream") == 0) {
         std::ifstream in(argv[2], std::ios::binary);
         if (!in)

@@ -6,18 +6,21 @@ namespace detail {
 std::vector<ScanKernel> UsableKernels()
 {
     std::vector<ScanKernel> kernels;
-    kernels.push_back(ScanKernel{"plain", ScanMasksPlain});
+    kernels.push_back(LEXORIN_KERNEL("plain", Plain));
 #if LEXORIN_KERNELS_X86
     // The run-time library fills in the processor's features from a
     // constructor of its own; asking for them explicitly keeps the answer
     // right when the first query comes from another library's constructor.
     __builtin_cpu_init();
-    kernels.push_back(ScanKernel{"sse2", ScanMasksSse2});
-    if (__builtin_cpu_supports("avx2"))
-        kernels.push_back(ScanKernel{"avx2", ScanMasksAvx2});
+    kernels.push_back(LEXORIN_KERNEL("sse2", Sse2));
+    // The AVX2 file is also built for POPCNT and BMI1, which every
+    // processor with AVX2 has so far; asking for all three costs nothing.
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+        __builtin_cpu_supports("bmi"))
+        kernels.push_back(LEXORIN_KERNEL("avx2", Avx2));
 #endif
 #if LEXORIN_KERNELS_NEON
-    kernels.push_back(ScanKernel{"neon", ScanMasksNeon});
+    kernels.push_back(LEXORIN_KERNEL("neon", Neon));
 #endif
     return kernels;
 }

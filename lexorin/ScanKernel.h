@@ -1,8 +1,8 @@
 // Internal to Lexorin (not installed): the kernels that turn a block of the
 // dictionary into white-space masks.
 //
-// A kernel reads `chunks` whole 64-byte chunks from p and writes one mask per
-// chunk: bit i of masks[k] is set when byte 64 * k + i is white space in the
+// A kernel's mask function reads `chunks` whole 64-byte chunks from p and
+// writes one mask per chunk: bit i of masks[k] is set when byte 64 * k + i is white space in the
 // classic sense (blank, \t, \n, \v, \f, \r). It reads nothing outside the
 // chunks it is given, so a caller pads a short last chunk itself. The kernels
 // differ only in how many bytes one instruction sees; each lives in a source
@@ -31,20 +31,80 @@
 namespace PX482 {
 namespace detail {
 
-using ScanKernelFn = void (*)(const unsigned char* p, std::size_t chunks, std::uint64_t* masks);
+// What the chunk walks (ChunkWalk.h) carry from one run of chunks to the
+// next. `run` is the length so far of the word that runs on past the last
+// chunk walked (0 when that chunk ended in white space); `open` is 1 when
+// such a word runs on, for the walks that need no length.
 
+// GetInfo: the word count and the shortest and longest length.
+struct InfoTally {
+    std::uint64_t count;
+    std::size_t shortest;
+    std::size_t longest;
+    std::size_t run;
+};
+
+// WordLengths: slots[n] grows by 1 for each word of n <= limit bytes.
+struct LengthTally {
+    std::size_t* slots;
+    std::size_t limit;
+    std::size_t run;
+};
+
+// WordsStartingWith: the words whose first byte is `lower` or `upper`.
+struct FirstTally {
+    std::uint64_t matches;
+    std::uint64_t open;
+    unsigned char lower;
+    unsigned char upper;
+};
+
+// SpellCheck and AcronymToWord: the search for the first word whose first
+// byte, folded and XORed with `flip`, is `least` or more.
+struct SkipState {
+    std::uint64_t open;
+    unsigned char least;
+    unsigned char flip;
+};
+
+using ScanKernelFn = void (*)(const unsigned char* p, std::size_t chunks, std::uint64_t* masks);
+using InfoChunksFn = void (*)(const unsigned char* p, std::size_t chunks, InfoTally& tally);
+using LengthChunksFn = void (*)(const unsigned char* p, std::size_t chunks, LengthTally& tally);
+using FirstChunksFn = void (*)(const unsigned char* p, std::size_t chunks, FirstTally& tally);
+// Returns the offset from p of that first word's start, or 64 * chunks when
+// no word starting in these chunks qualifies (`state` then moves on).
+using SkipChunksFn = std::size_t (*)(const unsigned char* p, std::size_t chunks, SkipState& state);
+
+// One instruction set's kernel: the white-space masks, which the word walk
+// splits into words, and the chunk walks of the queries that need less than
+// every word.
 struct ScanKernel {
     const char* name; // "plain", "sse2", "avx2" or "neon"
     ScanKernelFn fn;
+    InfoChunksFn info;
+    LengthChunksFn lengths;
+    FirstChunksFn first;
+    SkipChunksFn skip;
 };
 
-void ScanMasksPlain(const unsigned char* p, std::size_t chunks, std::uint64_t* masks);
+#define LEXORIN_DECLARE_KERNEL(Name)                                                           \
+    void ScanMasks##Name(const unsigned char* p, std::size_t chunks, std::uint64_t* masks);    \
+    void InfoChunks##Name(const unsigned char* p, std::size_t chunks, InfoTally& tally);       \
+    void LengthChunks##Name(const unsigned char* p, std::size_t chunks, LengthTally& tally);   \
+    void FirstChunks##Name(const unsigned char* p, std::size_t chunks, FirstTally& tally);     \
+    std::size_t SkipChunks##Name(const unsigned char* p, std::size_t chunks, SkipState& state)
+
+#define LEXORIN_KERNEL(label, Name)                                                            \
+    ScanKernel { label, ScanMasks##Name, InfoChunks##Name, LengthChunks##Name,                 \
+                 FirstChunks##Name, SkipChunks##Name }
+
+LEXORIN_DECLARE_KERNEL(Plain);
 #if LEXORIN_KERNELS_X86
-void ScanMasksSse2(const unsigned char* p, std::size_t chunks, std::uint64_t* masks);
-void ScanMasksAvx2(const unsigned char* p, std::size_t chunks, std::uint64_t* masks);
+LEXORIN_DECLARE_KERNEL(Sse2);
+LEXORIN_DECLARE_KERNEL(Avx2);
 #endif
 #if LEXORIN_KERNELS_NEON
-void ScanMasksNeon(const unsigned char* p, std::size_t chunks, std::uint64_t* masks);
+LEXORIN_DECLARE_KERNEL(Neon);
 #endif
 
 // The kernels this build has and this processor runs: "plain" first, the

@@ -1,5 +1,8 @@
-// The plain C++ kernel, which every build has: eight bytes per 64-bit word.
-#include "ScanKernel.h"
+// The plain C++ kernel, which every build has: eight bytes per 64-bit word
+// for the white-space masks, and a byte at a time for the rarer masks that
+// only the chunk walks of SpellCheck, AcronymToWord and WordsStartingWith
+// ask for.
+#include "ChunkWalk.h"
 
 #include <cstring>
 
@@ -31,17 +34,38 @@ inline std::uint64_t Mask8(const unsigned char* p)
     return ((white >> 7) * 0x0102040810204080ULL) >> 56;
 }
 
-} // namespace
-
-void ScanMasksPlain(const unsigned char* p, std::size_t chunks, std::uint64_t* masks)
-{
-    for (std::size_t k = 0; k < chunks; ++k, p += 64) {
+struct PlainBytes {
+    static std::uint64_t White(const unsigned char* p)
+    {
         std::uint64_t mask = 0;
         for (unsigned i = 0; i < 64; i += 8)
             mask |= Mask8(p + i) << i;
-        masks[k] = mask;
+        return mask;
     }
-}
+
+    static std::uint64_t Equal(const unsigned char* p, unsigned char a, unsigned char b)
+    {
+        std::uint64_t mask = 0;
+        for (unsigned i = 0; i < 64; ++i)
+            mask |= static_cast<std::uint64_t>(p[i] == a || p[i] == b) << i;
+        return mask;
+    }
+
+    static std::uint64_t AtLeast(const unsigned char* p, unsigned char least, unsigned char flip)
+    {
+        std::uint64_t mask = 0;
+        for (unsigned i = 0; i < 64; ++i) {
+            const unsigned c = p[i];
+            const unsigned folded = (c >= 'a' && c <= 'z') ? c - 32 : c;
+            mask |= static_cast<std::uint64_t>((folded ^ flip) >= least) << i;
+        }
+        return mask;
+    }
+};
+
+} // namespace
+
+LEXORIN_DEFINE_KERNEL(Plain, PlainBytes)
 
 } // namespace detail
 } // namespace PX482

@@ -17,11 +17,16 @@ std::size_t WordSplitter::Masks(const char* block, std::size_t size)
     kernel_.fn(p, whole, masks_.data());
     if (rest != 0) {
         unsigned char last[64];
-        std::memcpy(last, p + 64 * whole, rest);
-        std::memset(last + rest, ' ', 64 - rest);
+        PadChunk(p + 64 * whole, rest, last);
         kernel_.fn(last, 1, masks_.data() + whole);
     }
     return chunks;
+}
+
+void PadChunk(const unsigned char* p, std::size_t size, unsigned char (&last)[64])
+{
+    std::memcpy(last, p, size);
+    std::memset(last + size, ' ', 64 - size);
 }
 
 DictionaryReader::DictionaryReader(std::size_t block, const ScanKernel& kernel)

@@ -28,9 +28,6 @@
 #endif
 
 namespace PX482 {
-
-class DictionaryInfo;
-
 namespace detail {
 
 // A count handed back through an int saturates at INT_MAX: a dictionary with
@@ -47,6 +44,10 @@ inline bool IsWhiteSpace(unsigned char c)
 {
     return c <= 32 && ((0x100003E00ULL >> c) & 1u) != 0;
 }
+
+// Copies the `size` (< 64) bytes at p to `last` and fills it up with
+// blanks: a short last chunk that a kernel can read whole.
+void PadChunk(const unsigned char* p, std::size_t size, unsigned char (&last)[64]);
 
 // Index of the lowest set bit; `bits` is not 0.
 LEXORIN_ALWAYS_INLINE unsigned LowestBit(std::uint64_t bits)
@@ -136,12 +137,31 @@ StoreBack(Visit&, const Visit&)
 {
 }
 
-// Splits a byte stream, handed over in blocks of any size, into words. A word
-// that runs over the end of a block is kept until the block that ends it
-// arrives, so the only memory that grows is that of the longest word.
+// How many leading bytes of a word the visitor needs to see: its answer to
+// visit.Keep(first byte) where it has that member, else the whole word.
+template <class Visit>
+LEXORIN_ALWAYS_INLINE auto KeepOf(const Visit& visit, unsigned char first, int)
+    -> decltype(static_cast<std::size_t>(visit.Keep(first)))
+{
+    return visit.Keep(first);
+}
+
+template <class Visit>
+LEXORIN_ALWAYS_INLINE std::size_t KeepOf(const Visit&, unsigned char, long)
+{
+    return static_cast<std::size_t>(-1);
+}
+
+// Splits a byte stream, handed over in blocks of any size, into words.
 //
 // The visitor is called as visit(const char* word, std::size_t size) and
 // returns false to stop the scan; the pointer is valid during the call only.
+// A word inside one block is handed over where it lies. A word that runs
+// over the end of a block has to be held until the block that ends it
+// arrives; of such a word only the first visit.Keep(first byte) bytes are
+// held (the whole word for a visitor without Keep), and `size` is still its
+// full length. So a query that needs only a word's length, its first byte
+// or its first few bytes holds no more than that of a word of any length.
 class WordSplitter {
 public:
     explicit WordSplitter(const ScanKernel& kernel = ChosenKernel()) : kernel_(kernel) {}
@@ -156,18 +176,20 @@ public:
         const std::size_t chunks = Masks(block, size);
         std::uint64_t* masks = masks_.data();
         std::size_t from = 0; // the first chunk left to walk
-        if (!pending_.empty()) {
+        if (pending_open_) {
             // The word that the last block cut short ends at the first white
             // space here, if there is any. The padding after a short last
             // chunk is white space too, so an end found there is no end.
             while (from < chunks && masks[from] == 0)
                 ++from;
             const std::size_t end = from < chunks ? 64 * from + LowestBit(masks[from]) : size;
-            pending_.append(block, end < size ? end : size);
+            const std::size_t piece = end < size ? end : size;
+            Hold(block, piece);
+            pending_size_ += piece;
             if (end >= size)
                 return true;
-            const bool more = visit(pending_.data(), pending_.size());
-            pending_.clear();
+            const bool more = visit(pending_.data(), pending_size_);
+            Release();
             if (!more)
                 return false;
             // The walk then starts as after white space, at that end.
@@ -184,10 +206,10 @@ public:
     template <class Visit>
     bool Finish(Visit& visit)
     {
-        if (pending_.empty())
+        if (!pending_open_)
             return true;
-        const bool more = visit(pending_.data(), pending_.size());
-        pending_.clear();
+        const bool more = visit(pending_.data(), pending_size_);
+        Release();
         return more;
     }
 
@@ -249,14 +271,45 @@ private:
                 open_start = at + edge[0];
             }
         }
-        if (open)
-            pending_.assign(block + open_start, size - open_start);
+        if (open) {
+            const std::size_t keep =
+                KeepOf(visit, static_cast<unsigned char>(block[open_start]), 0);
+            keep_ = keep == 0 ? 1 : keep;
+            pending_open_ = true;
+            pending_size_ = 0;
+            Hold(block + open_start, size - open_start);
+            pending_size_ = size - open_start;
+        }
         return true;
     }
 
+    // Adds text[0, size), the next piece of the word being held, as far as
+    // the visitor wants it kept.
+    void Hold(const char* text, std::size_t size)
+    {
+        const std::size_t room = keep_ - pending_.size();
+        pending_.append(text, size < room ? size : room);
+    }
+
+    // The held word has been handed over. A word held at length gives its
+    // memory back at once: it would otherwise stay taken until the query ends.
+    void Release()
+    {
+        pending_open_ = false;
+        if (pending_.capacity() > kKeepCapacity)
+            std::string().swap(pending_);
+        else
+            pending_.clear();
+    }
+
+    static const std::size_t kKeepCapacity = 4096;
+
     ScanKernel kernel_;
     std::vector<std::uint64_t> masks_;
-    std::string pending_;
+    std::string pending_;           // the first keep_ bytes of the word held
+    std::size_t pending_size_ = 0;  // the held word's full length so far
+    std::size_t keep_ = 0;          // how much of it the visitor needs
+    bool pending_open_ = false;     // a word ran over the end of the last block
 };
 
 // One pass over a dictionary file, read in large blocks with stdio.
@@ -298,7 +351,76 @@ public:
         splitter.Finish(visit);
     }
 
+    // Hands the file to walk(p, chunks) in runs of whole 64-byte chunks,
+    // until walk returns false or the file ends. A last, short chunk is
+    // copied out with blanks after it: the end of the file ends a word as
+    // white space does. Only the last block may be short, so the block size
+    // must be a multiple of 64 (kDefaultBlock is).
+    template <class Walk>
+    void ForEachChunks(Walk&& walk)
+    {
+        for (;;) {
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(buffer_.get());
+            const std::size_t whole = size_ / 64;
+            if (whole != 0 && !walk(p, whole))
+                return;
+            if (size_ % 64 != 0) {
+                unsigned char last[64];
+                PadChunk(p + 64 * whole, size_ % 64, last);
+                walk(last, std::size_t(1));
+                return;
+            }
+            if (size_ < block_ || !Read())
+                return;
+        }
+    }
+
+    // SpellCheck's and AcronymToWord's pass. skip(p, chunks), a kernel's
+    // SkipChunks with its state bound, passes over the chunks in which no
+    // word can matter to the query and gives the offset of the first word
+    // that can; from that word on, every word goes to `visit` as ForEachWord
+    // hands them over. The block size must be a multiple of 64.
+    template <class Skip, class Visit>
+    void SkipThenForEachWord(Skip&& skip, Visit&& visit)
+    {
+        WordSplitter splitter(kernel_);
+        bool walking = false;
+        for (;;) {
+            std::size_t from = 0;
+            if (!walking) {
+                from = FirstWordThatCounts(skip);
+                walking = from < size_;
+            }
+            if (walking && !splitter.Feed(buffer_.get() + from, size_ - from, visit))
+                return;
+            if (size_ < block_ || !Read())
+                break;
+        }
+        if (walking)
+            splitter.Finish(visit);
+    }
+
 private:
+    // The offset in the block of the first word that skip lets through, or
+    // size_ when there is none.
+    template <class Skip>
+    std::size_t FirstWordThatCounts(Skip& skip)
+    {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(buffer_.get());
+        const std::size_t whole = size_ / 64;
+        const std::size_t at = whole != 0 ? skip(p, whole) : 0;
+        if (at < 64 * whole)
+            return at;
+        if (size_ % 64 != 0) {
+            unsigned char last[64];
+            PadChunk(p + 64 * whole, size_ % 64, last);
+            const std::size_t in_last = skip(static_cast<const unsigned char*>(last), std::size_t(1));
+            if (in_last < 64)
+                return 64 * whole + in_last;
+        }
+        return size_;
+    }
+
     // Reads the next block into buffer_ and size_, resuming reads that a
     // signal interrupted. Returns false when it read nothing: the end of the
     // file, or an error (which ferror then reports).
@@ -310,11 +432,6 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t size_;
 };
-
-// GetInfo's scan of the file at `path` with the given kernel, so that the
-// benchmark can time each kernel through the library itself. Returns false
-// when the file cannot be opened, and then leaves `info` as it was.
-bool InfoWithKernel(const std::string& path, const ScanKernel& kernel, DictionaryInfo& info);
 
 } // namespace detail
 } // namespace PX482

@@ -106,6 +106,50 @@ void CheckKernel(const ScanKernel& kernel, const std::string& text, std::size_t 
     }
 }
 
+// The chunk walks of GetInfo, WordLengths and WordsStartingWith, on the text
+// padded with blanks to whole chunks (as the reader pads a file's last
+// chunk), one chunk per call, so that their state crosses every edge.
+void CheckChunkWalks(const ScanKernel& kernel, const std::string& text,
+                     const std::vector<std::string>& expected, unsigned char letter)
+{
+    std::string padded = text;
+    padded.append((64 - padded.size() % 64) % 64, ' ');
+    PX482::detail::InfoTally info = {0, static_cast<std::size_t>(-1), 0, 0};
+    std::vector<std::size_t> slots(65, 0);
+    PX482::detail::LengthTally lengths = {slots.data(), 64, 0};
+    PX482::detail::FirstTally first = {0, 0, letter, letter};
+    for (std::size_t at = 0; at < padded.size(); at += 64) {
+        std::unique_ptr<unsigned char[]> chunk(new unsigned char[64]);
+        std::memcpy(chunk.get(), padded.data() + at, 64);
+        kernel.info(chunk.get(), 1, info);
+        kernel.lengths(chunk.get(), 1, lengths);
+        kernel.first(chunk.get(), 1, first);
+    }
+    // A word that runs up to the end of the text ends there, as at the end of
+    // a file.
+    if (info.run != lengths.run)
+        std::abort();
+    if (info.run != 0) {
+        info.shortest = info.run < info.shortest ? info.run : info.shortest;
+        info.longest = info.run > info.longest ? info.run : info.longest;
+        if (info.run <= 64)
+            ++slots[info.run];
+    }
+    std::size_t shortest = static_cast<std::size_t>(-1), longest = 0;
+    std::vector<std::size_t> expected_slots(65, 0);
+    std::uint64_t matches = 0;
+    for (const std::string& word : expected) {
+        shortest = word.size() < shortest ? word.size() : shortest;
+        longest = word.size() > longest ? word.size() : longest;
+        if (word.size() <= 64)
+            ++expected_slots[word.size()];
+        matches += static_cast<unsigned char>(word[0]) == letter;
+    }
+    if (info.count != expected.size() || info.shortest != shortest || info.longest != longest ||
+        slots != expected_slots || first.matches != matches)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -124,7 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     static const std::vector<ScanKernel> kernels = PX482::detail::UsableKernels();
-    for (const ScanKernel& kernel : kernels)
+    for (const ScanKernel& kernel : kernels) {
         CheckKernel(kernel, text, block, expected, data[0]);
+        CheckChunkWalks(kernel, text, expected, data[size - 1]);
+    }
     return 0;
 }

@@ -4,9 +4,11 @@
 // kind of block edge. Every scan kernel that this build has and this machine
 // runs (the portable one always) is checked on its own: its white-space masks
 // against a byte-by-byte reference, and its words against a plain splitter.
-#include <WordWalk.h>
+#include <DictionaryScans.h>
+#include <Lexorin.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -256,6 +258,61 @@ TEST(WordScanner, SplitterMatchesStreamExtractionInMemory)
         for (const ScanKernel& kernel : UsableKernels()) {
             SCOPED_TRACE(std::string(kernel.name) + ", round " + std::to_string(round));
             EXPECT_EQ(SplitterWords(bytes, random, 1 + round % 150, kernel), expected);
+        }
+    }
+}
+
+namespace {
+
+// A visitor that needs only the first few bytes of a word, how many
+// depending on its first byte (1 to 5), and the word's length: what it sees
+// of each word is that prefix and the length.
+struct PrefixStep {
+    std::vector<std::pair<std::string, std::size_t>>* seen;
+
+    static std::size_t Wanted(unsigned char first) { return 1 + first % 5; }
+    std::size_t Keep(unsigned char first) const { return Wanted(first); }
+
+    bool operator()(const char* text, std::size_t size)
+    {
+        const std::size_t keep = Wanted(static_cast<unsigned char>(text[0]));
+        seen->emplace_back(std::string(text, size < keep ? size : keep), size);
+        return true;
+    }
+};
+
+} // namespace
+
+// A word that runs over a block edge is held only as far as the visitor's
+// Keep asks, and still comes with its full length. Every word is at least
+// what Keep asks for where it lies in one block, so the prefixes seen must
+// be those of the plain reference whatever the blocks.
+TEST(WordScanner, HeldWordsKeepWhatTheVisitorAsksFor)
+{
+    std::mt19937 random(17);
+    for (int round = 0; round < 150; ++round) {
+        const std::string bytes = RandomBytes(random, random() % 6000);
+        std::vector<std::pair<std::string, std::size_t>> expected;
+        for (const std::string& word : ReferenceWords(bytes))
+            expected.emplace_back(
+                word.substr(0, PrefixStep::Wanted(static_cast<unsigned char>(word[0]))),
+                word.size());
+        for (const ScanKernel& kernel : UsableKernels()) {
+            SCOPED_TRACE(std::string(kernel.name) + ", round " + std::to_string(round));
+            std::vector<std::pair<std::string, std::size_t>> seen;
+            PrefixStep step = {&seen};
+            WordSplitter splitter(kernel);
+            std::size_t at = 0;
+            while (at < bytes.size()) {
+                const std::size_t size =
+                    std::min<std::size_t>(bytes.size() - at, 1 + random() % (1 + round % 200));
+                std::unique_ptr<char[]> block(new char[size]);
+                std::memcpy(block.get(), bytes.data() + at, size);
+                ASSERT_TRUE(splitter.Feed(block.get(), size, step));
+                at += size;
+            }
+            ASSERT_TRUE(splitter.Finish(step));
+            EXPECT_EQ(seen, expected);
         }
     }
 }
@@ -519,6 +576,27 @@ Words SplitAt(const unsigned char* p, std::size_t size, const ScanKernel& kernel
     return words;
 }
 
+// Calls check(kernel, p, chunks) for every kernel on runs of chunks of the
+// guarded pages: runs that end flush against the guard page after them and
+// runs that start right after the one before them.
+template <class Check>
+void ForEachGuardedRun(const GuardedPages& pages, Check check)
+{
+    for (const ScanKernel& kernel : UsableKernels()) {
+        for (std::size_t chunks : {std::size_t(1), std::size_t(2), std::size_t(3),
+                                   std::size_t(17), pages.Size() / 64}) {
+            const unsigned char* ends_flush = pages.End() - 64 * chunks;
+            for (const unsigned char* p :
+                 {ends_flush, static_cast<const unsigned char*>(pages.Begin())}) {
+                SCOPED_TRACE(std::string(kernel.name) + ", " + std::to_string(chunks) +
+                             " chunks " + (p == ends_flush ? "ending at" : "starting at") +
+                             " a guard page");
+                check(kernel, p, chunks);
+            }
+        }
+    }
+}
+
 } // namespace
 
 // Every kernel, and the splitter around it, on inputs that end exactly
@@ -531,20 +609,14 @@ TEST(WordScanner, KernelsStayInsideTheirInput)
     std::mt19937 random(11);
     const std::string bytes = RandomBytes(random, pages.Size());
     std::memcpy(pages.Begin(), bytes.data(), pages.Size());
+    ForEachGuardedRun(pages, [](const ScanKernel& kernel, const unsigned char* p,
+                                std::size_t chunks) {
+        std::vector<std::uint64_t> masks(chunks);
+        kernel.fn(p, chunks, masks.data());
+        for (std::size_t k = 0; k < chunks; ++k)
+            ASSERT_EQ(masks[k], ReferenceMask(p + 64 * k)) << "chunk " << k;
+    });
     for (const ScanKernel& kernel : UsableKernels()) {
-        for (std::size_t chunks : {std::size_t(1), std::size_t(2), std::size_t(3),
-                                   std::size_t(17), pages.Size() / 64}) {
-            const unsigned char* ends_flush = pages.End() - 64 * chunks;
-            for (const unsigned char* p : {ends_flush, static_cast<const unsigned char*>(pages.Begin())}) {
-                SCOPED_TRACE(std::string(kernel.name) + ", " + std::to_string(chunks) +
-                             " chunks " + (p == ends_flush ? "ending at" : "starting at") +
-                             " a guard page");
-                std::vector<std::uint64_t> masks(chunks);
-                kernel.fn(p, chunks, masks.data());
-                for (std::size_t k = 0; k < chunks; ++k)
-                    ASSERT_EQ(masks[k], ReferenceMask(p + 64 * k)) << "chunk " << k;
-            }
-        }
         for (std::size_t size = 0; size <= 260; ++size) {
             SCOPED_TRACE(std::string(kernel.name) + ", " + std::to_string(size) + " bytes");
             const unsigned char* tail = pages.End() - size;
@@ -594,5 +666,455 @@ TEST(WordScanner, CountsClampAtIntMax)
     for (const auto& c : cases) {
         SCOPED_TRACE("count " + std::to_string(c.count));
         EXPECT_EQ(PX482::detail::ClampToInt(c.count), c.expected);
+    }
+}
+
+// ------------------------------------------------------------- chunk walks
+//
+// GetInfo, WordLengths and WordsStartingWith run a kernel's chunk walk, and
+// SpellCheck and AcronymToWord a kernel's skip over the chunks that cannot
+// matter to them. Each kernel's walks are checked against answers worked out
+// word by word from the plain reference, on random chunks handed over in
+// runs of every size, and flush against inaccessible pages; then every query
+// against the plain rules, with every kernel and blocks of a few chunks.
+
+using PX482::detail::FirstTally;
+using PX482::detail::InfoTally;
+using PX482::detail::LengthTally;
+using PX482::detail::SkipState;
+
+namespace {
+
+unsigned char FoldRef(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+}
+
+std::string FoldedRef(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(FoldRef(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The words of `bytes` with the offsets of their first bytes.
+std::vector<std::pair<std::size_t, std::string>> ReferenceWordsAt(const std::string& bytes)
+{
+    std::vector<std::pair<std::size_t, std::string>> words;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (IsWhiteSpace(static_cast<unsigned char>(bytes[i])))
+            continue;
+        if (i == 0 || IsWhiteSpace(static_cast<unsigned char>(bytes[i - 1])))
+            words.emplace_back(i, std::string());
+        words.back().second.push_back(bytes[i]);
+    }
+    return words;
+}
+
+// Hands `chunks` chunks at p to walk(run, size) in runs whose sizes
+// `next_run` picks, each copied into a heap block of exactly its size.
+template <class NextRun, class Walk>
+void InRuns(const unsigned char* p, std::size_t chunks, NextRun next_run, Walk walk)
+{
+    for (std::size_t at = 0; at < chunks;) {
+        const std::size_t run = std::min<std::size_t>(chunks - at, next_run());
+        std::unique_ptr<unsigned char[]> copy(new unsigned char[64 * run]);
+        std::memcpy(copy.get(), p + 64 * at, 64 * run);
+        if (!walk(static_cast<const unsigned char*>(copy.get()), run, 64 * at))
+            return;
+        at += run;
+    }
+}
+
+// Checks the four chunk walks of `kernel` on the chunks at p, handed over in
+// runs whose sizes `next_run` picks, against the reference words.
+template <class NextRun>
+void CheckChunkWalks(const ScanKernel& kernel, const unsigned char* p, std::size_t chunks,
+                     std::mt19937& random, NextRun next_run)
+{
+    const std::string bytes(reinterpret_cast<const char*>(p), 64 * chunks);
+    const auto words = ReferenceWordsAt(bytes);
+
+    InfoTally info = {0, static_cast<std::size_t>(-1), 0, 0};
+    InRuns(p, chunks, next_run, [&](const unsigned char* run, std::size_t n, std::size_t) {
+        kernel.info(run, n, info);
+        return true;
+    });
+    if (info.run != 0) {
+        info.shortest = std::min(info.shortest, info.run);
+        info.longest = std::max(info.longest, info.run);
+    }
+    std::size_t shortest = static_cast<std::size_t>(-1), longest = 0;
+    for (const auto& word : words) {
+        shortest = std::min(shortest, word.second.size());
+        longest = std::max(longest, word.second.size());
+    }
+    EXPECT_EQ(info.count, words.size());
+    EXPECT_EQ(info.shortest, shortest);
+    EXPECT_EQ(info.longest, longest);
+
+    const std::size_t limit = random() % 80;
+    std::vector<std::size_t> slots(limit + 1, 0), expected_slots(limit + 1, 0);
+    LengthTally lengths = {slots.data(), limit, 0};
+    InRuns(p, chunks, next_run, [&](const unsigned char* run, std::size_t n, std::size_t) {
+        kernel.lengths(run, n, lengths);
+        return true;
+    });
+    if (lengths.run != 0 && lengths.run <= limit)
+        ++slots[lengths.run];
+    for (const auto& word : words)
+        if (word.second.size() <= limit)
+            ++expected_slots[word.second.size()];
+    EXPECT_EQ(slots, expected_slots) << "limit " << limit;
+
+    // A byte of a word start half of the time, so that there is something
+    // to count.
+    const auto pick = [&]() -> unsigned char {
+        if (!words.empty() && random() % 2 == 0)
+            return static_cast<unsigned char>(words[random() % words.size()].second[0]);
+        return static_cast<unsigned char>(random());
+    };
+    const unsigned char a = pick(), b = random() % 2 ? pick() : a;
+    FirstTally first = {0, 0, a, b};
+    InRuns(p, chunks, next_run, [&](const unsigned char* run, std::size_t n, std::size_t) {
+        kernel.first(run, n, first);
+        return true;
+    });
+    std::uint64_t matches = 0;
+    for (const auto& word : words)
+        matches += static_cast<unsigned char>(word.second[0]) == a ||
+                   static_cast<unsigned char>(word.second[0]) == b;
+    EXPECT_EQ(first.matches, matches) << "bytes " << int(a) << " and " << int(b);
+
+    const unsigned char flip = random() % 2 ? 0x80 : 0;
+    const unsigned char least = FoldRef(pick()) ^ flip;
+    SkipState skip = {0, least, flip};
+    std::size_t found = 64 * chunks;
+    InRuns(p, chunks, next_run, [&](const unsigned char* run, std::size_t n, std::size_t at) {
+        const std::size_t offset = kernel.skip(run, n, skip);
+        EXPECT_LE(offset, 64 * n);
+        if (offset < 64 * n) {
+            found = at + offset;
+            return false;
+        }
+        return true;
+    });
+    std::size_t expected_found = 64 * chunks;
+    for (const auto& word : words) {
+        if ((FoldRef(static_cast<unsigned char>(word.second[0])) ^ flip) >= least) {
+            expected_found = word.first;
+            break;
+        }
+    }
+    EXPECT_EQ(found, expected_found) << "least " << int(least) << ", flip " << int(flip);
+}
+
+} // namespace
+
+TEST(ChunkWalks, MatchTheReferenceInRunsOfEverySize)
+{
+    std::mt19937 random(23);
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t chunks = 1 + round % 9;
+        std::string bytes = RandomBytes(random, 64 * chunks);
+        bytes.resize(64 * chunks);
+        // Now and then a chunk with no white space at all, or only white
+        // space, or one long word over several.
+        if (round % 7 == 0)
+            std::fill(bytes.begin() + 64 * (round % chunks), bytes.begin() + 64 * (round % chunks) + 64,
+                      round % 2 ? 'x' : ' ');
+        for (const ScanKernel& kernel : UsableKernels()) {
+            SCOPED_TRACE(std::string(kernel.name) + ", round " + std::to_string(round));
+            const std::size_t max_run = 1 + random() % chunks;
+            CheckChunkWalks(kernel, reinterpret_cast<const unsigned char*>(bytes.data()), chunks,
+                            random, [&] { return 1 + random() % max_run; });
+        }
+    }
+}
+
+// Dictionaries of ordinary words too: the walks' shortcuts for chunks that
+// cannot change the shortest or longest length only start to matter once
+// the lengths are settled, after many chunks of real-looking words.
+TEST(ChunkWalks, MatchTheReferenceOnWordLists)
+{
+    std::mt19937 random(31);
+    for (int round = 0; round < 60; ++round) {
+        std::string bytes;
+        const std::size_t chunks = 40 + random() % 60;
+        while (bytes.size() < 64 * chunks) {
+            const std::size_t size = round % 3 == 0 ? 2 + random() % 12 : 1 + random() % 70;
+            for (std::size_t i = 0; i < size; ++i)
+                bytes.push_back(static_cast<char>('a' + random() % 26));
+            bytes += (random() % 5 == 0) ? "\r\n" : "\n";
+        }
+        bytes.resize(64 * chunks);
+        for (const ScanKernel& kernel : UsableKernels()) {
+            SCOPED_TRACE(std::string(kernel.name) + ", round " + std::to_string(round));
+            CheckChunkWalks(kernel, reinterpret_cast<const unsigned char*>(bytes.data()), chunks,
+                            random, [&] { return 1 + random() % 16; });
+        }
+    }
+}
+
+// Every kernel's walks on chunks that end exactly before an inaccessible
+// page and on chunks that start right after one.
+TEST(ChunkWalks, StayInsideTheirInput)
+{
+    GuardedPages pages;
+    ASSERT_TRUE(pages.Ok());
+    std::mt19937 random(13);
+    const std::string bytes = RandomBytes(random, pages.Size());
+    std::memcpy(pages.Begin(), bytes.data(), pages.Size());
+    // One run: the walks read the chunks where they lie.
+    ForEachGuardedRun(pages, [&](const ScanKernel& kernel, const unsigned char* p,
+                                 std::size_t chunks) {
+        CheckChunkWalks(kernel, p, chunks, random, [&] { return chunks; });
+    });
+}
+
+namespace {
+
+// SpellCheck by the plain rules: the folded words in file order, the first
+// equal one finds the word, the first greater one ends the search.
+bool SpellRef(const Words& words, const std::string& word)
+{
+    const std::string wanted = FoldedRef(word);
+    for (const std::string& w : words) {
+        const std::string folded = FoldedRef(w);
+        if (folded == wanted)
+            return true;
+        if (folded > wanted)
+            return false;
+    }
+    return false;
+}
+
+// AcronymToWord by the plain rules.
+Words AcronymRef(const Words& words, const std::string& acronym, std::size_t maxlen)
+{
+    Words listed;
+    const std::string uacronym = FoldedRef(acronym);
+    if (uacronym.empty())
+        return listed;
+    for (const std::string& w : words) {
+        if (maxlen != 0 && w.size() > maxlen)
+            continue;
+        const std::string uword = FoldedRef(w);
+        if (static_cast<signed char>(uword[0]) > static_cast<signed char>(uacronym[0]))
+            break;
+        if (uword[0] != uacronym[0])
+            continue;
+        std::size_t found = 0;
+        bool all = true;
+        for (std::size_t k = 1; k < uacronym.size() && all; ++k) {
+            found = uword.find(uacronym[k], found + 1);
+            all = found != std::string::npos;
+        }
+        if (all)
+            listed.push_back(w);
+    }
+    return listed;
+}
+
+// A word of letters in both cases, now and then a digit, a hyphen or a
+// UTF-8 letter, and now and then one longer than a chunk.
+std::string RandomWord(std::mt19937& random)
+{
+    static const char kOthers[] = "0123456789-'.";
+    const std::size_t size = random() % 40 == 0 ? 60 + random() % 300 : 1 + random() % 12;
+    std::string word;
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned pick = random() % 20;
+        if (pick == 0)
+            word += "\xC3\xA9";
+        else if (pick == 1)
+            word.push_back(kOthers[random() % (sizeof kOthers - 1)]);
+        else
+            word.push_back(static_cast<char>((pick % 2 ? 'a' : 'A') + random() % 26));
+    }
+    return word;
+}
+
+} // namespace
+
+// Every query through every kernel, on files read in blocks of one, two or
+// five chunks (and the default), sorted and not: the answers of the plain
+// rules, worked out word by word.
+TEST(ChunkWalks, QueriesGiveThePlainAnswersWithEveryKernelAndBlock)
+{
+    TempDir dir;
+    std::mt19937 random(41);
+    for (int round = 0; round < 40; ++round) {
+        Words words;
+        const std::size_t count = 1 + random() % 120;
+        for (std::size_t i = 0; i < count; ++i)
+            words.push_back(RandomWord(random));
+        if (round % 2 == 0)
+            std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
+                return FoldedRef(a) < FoldedRef(b);
+            });
+        static const char* const kGaps[] = {"\n", "\r\n", " ", "\t", "  \n\v\f"};
+        std::string bytes = round % 3 == 0 ? "\n " : "";
+        for (const std::string& w : words)
+            bytes += w + kGaps[random() % 5];
+        if (round % 4 == 1)
+            bytes.pop_back(); // a last word that runs up to the end
+        const std::string path = dir.Write("dictionary", bytes);
+        const Words expected = ReferenceWords(bytes);
+
+        // Arguments: words of the file in other cases, acronyms of their
+        // letters, and words and acronyms that are not there.
+        std::vector<std::string> probes = {"", "\xFF", "zzzz", "\xC3\xA9", "a"};
+        for (int i = 0; i < 6; ++i) {
+            std::string w = expected[random() % expected.size()];
+            for (char& c : w)
+                if (random() % 2 && std::isalpha(static_cast<unsigned char>(c)))
+                    c = static_cast<char>(c ^ 0x20);
+            probes.push_back(w);
+            probes.push_back(w.substr(0, 1 + random() % w.size()) + "q");
+        }
+        const std::size_t limit = random() % 20;
+
+        for (const ScanKernel& kernel : UsableKernels()) {
+            for (std::size_t block : {std::size_t(64), std::size_t(128), std::size_t(320),
+                                      DictionaryReader::kDefaultBlock}) {
+                SCOPED_TRACE(std::string(kernel.name) + ", round " + std::to_string(round) +
+                             ", block " + std::to_string(block));
+                const auto open = [&]() {
+                    std::unique_ptr<DictionaryReader> reader(new DictionaryReader(block, kernel));
+                    EXPECT_TRUE(reader->Open(path));
+                    return reader;
+                };
+                PX482::DictionaryInfo info = {0, 0, 0};
+                PX482::detail::InfoScan(*open(), kernel, info);
+                EXPECT_EQ(info.count, expected.size());
+                std::vector<std::size_t> slots(limit + 1, 0), expected_slots(limit + 1, 0);
+                std::size_t shortest = static_cast<std::size_t>(-1), longest = 0;
+                for (const std::string& w : expected) {
+                    shortest = std::min(shortest, w.size());
+                    longest = std::max(longest, w.size());
+                    if (w.size() <= limit)
+                        ++expected_slots[w.size()];
+                }
+                EXPECT_EQ(info.shortest, shortest);
+                EXPECT_EQ(info.longest, longest);
+                PX482::detail::LengthScan(*open(), kernel, slots.data(), limit);
+                EXPECT_EQ(slots, expected_slots);
+                for (const std::string& probe : probes) {
+                    SCOPED_TRACE("argument \"" + probe + "\"");
+                    const unsigned char letter =
+                        probe.empty() ? 'a' : static_cast<unsigned char>(probe[0]);
+                    std::uint64_t starting = 0;
+                    for (const std::string& w : expected)
+                        starting += FoldRef(static_cast<unsigned char>(w[0])) == FoldRef(letter);
+                    EXPECT_EQ(PX482::detail::FirstScan(*open(), kernel, letter), starting);
+                    EXPECT_EQ(PX482::detail::SpellScan(*open(), kernel, probe),
+                              SpellRef(expected, probe));
+                    for (std::size_t maxlen : {std::size_t(0), std::size_t(1 + random() % 8)}) {
+                        Words listed = {"before"};
+                        PX482::detail::AcronymScan(*open(), kernel, probe, listed, maxlen);
+                        Words want = {"before"};
+                        for (const std::string& w : AcronymRef(expected, probe, maxlen))
+                            want.push_back(w);
+                        EXPECT_EQ(listed, want) << "maxlen " << maxlen;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// GetInfo's walk looks closely at a chunk only when a cheap test says that a
+// word in it may be longer than the longest or shorter than the shortest so
+// far. A word of every length from 1 to 63, at every place in a chunk, after
+// a word one byte shorter (or longer) in the chunk before, among words that
+// change nothing: each must change the longest (or the shortest).
+TEST(ChunkWalks, EveryNewLongestAndShortestIsSeen)
+{
+    const std::vector<ScanKernel> kernels = UsableKernels();
+    for (std::size_t size = 1; size <= 63; ++size) {
+        for (std::size_t at = 0; at + size <= 64; ++at) {
+            for (bool longer : {true, false}) {
+                if (!longer && size == 63)
+                    continue;
+                // Chunk 0: for a new longest, a word of one byte, so that the
+                // shortest is settled too. Chunk 1: the word that sets the
+                // length to beat, and short or long filler words. Chunk 2:
+                // the word under test at `at`, blanks around it.
+                std::string bytes(192, ' ');
+                if (longer)
+                    bytes[0] = 'a';
+                const std::size_t before = longer ? size - 1 : size + 1;
+                bytes.replace(64, before, std::string(before, 'b'));
+                if (longer) {
+                    for (std::size_t i = before + 1; i + 1 < 64; i += 2)
+                        bytes[64 + i] = 'f';
+                    for (std::size_t i = 0; i < 64; i += 2)
+                        if (i + 1 < at || i > at + size)
+                            bytes[128 + i] = 'g';
+                } else if (before + 1 + before < 64) {
+                    bytes.replace(64 + before + 1, before, std::string(before, 'f'));
+                }
+                bytes.replace(128 + at, size, std::string(size, 'w'));
+                const auto words = ReferenceWordsAt(bytes);
+                std::size_t shortest = static_cast<std::size_t>(-1), longest = 0;
+                for (const auto& word : words) {
+                    shortest = std::min(shortest, word.second.size());
+                    longest = std::max(longest, word.second.size());
+                }
+                ASSERT_EQ(longer ? longest : shortest, size);
+                for (const ScanKernel& kernel : kernels) {
+                    SCOPED_TRACE(std::string(kernel.name) + ", a word of " +
+                                 std::to_string(size) + " at " + std::to_string(at) +
+                                 (longer ? " after a shorter one" : " after a longer one"));
+                    InfoTally info = {0, static_cast<std::size_t>(-1), 0, 0};
+                    kernel.info(reinterpret_cast<const unsigned char*>(bytes.data()), 3, info);
+                    if (info.run != 0) {
+                        info.shortest = std::min(info.shortest, info.run);
+                        info.longest = std::max(info.longest, info.run);
+                    }
+                    ASSERT_EQ(info.count, words.size());
+                    ASSERT_EQ(info.longest, longest);
+                    ASSERT_EQ(info.shortest, shortest);
+                }
+            }
+        }
+    }
+}
+
+// Once the shortest length is 1, GetInfo's walk passes over a chunk with a
+// cheaper test still, which must see a new longest word that lies across a
+// chunk edge however it is split: a word of every length from 3 to 64, cut
+// at every place, after one a byte shorter, among one-byte words.
+TEST(ChunkWalks, NewLongestAcrossAChunkEdgeIsSeen)
+{
+    const std::vector<ScanKernel> kernels = UsableKernels();
+    for (std::size_t size = 3; size <= 64; ++size) {
+        for (std::size_t first = 1; first < size && first < 63; ++first) {
+            const std::size_t second = size - first;
+            if (second > 62)
+                continue;
+            // Chunk 0: "a" and the word to beat. Chunk 1: one-byte words,
+            // then the first part of the new word at its end. Chunk 2: the
+            // rest of it, then one-byte words.
+            std::string bytes(192, ' ');
+            bytes[0] = 'a';
+            bytes.replace(2, size - 1, std::string(size - 1, 'b'));
+            for (std::size_t i = 64; i + 1 < 128 - first; i += 2)
+                bytes[i] = 'f';
+            bytes.replace(128 - first, size, std::string(size, 'w'));
+            for (std::size_t i = 128 + second + 1; i < 192; i += 2)
+                bytes[i] = 'g';
+            const auto words = ReferenceWordsAt(bytes);
+            for (const ScanKernel& kernel : kernels) {
+                SCOPED_TRACE(std::string(kernel.name) + ", a word of " + std::to_string(size) +
+                             " cut after " + std::to_string(first));
+                InfoTally info = {0, static_cast<std::size_t>(-1), 0, 0};
+                kernel.info(reinterpret_cast<const unsigned char*>(bytes.data()), 3, info);
+                ASSERT_EQ(info.count, words.size());
+                ASSERT_EQ(info.longest, size);
+                ASSERT_EQ(info.shortest, 1u);
+            }
+        }
     }
 }

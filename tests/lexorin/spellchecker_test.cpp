@@ -336,3 +336,28 @@ TEST(Failure, UnopenablePathsLeaveOutputsAlone)
     EXPECT_EQ(empty.AcronymToWord("a", words, 0), SpellChecker::scrFILE_OK);
     EXPECT_TRUE(words.empty());
 }
+
+// The result codes are part of the library's binary interface: a program
+// built against an older header compares the numbers it was compiled with.
+// The ABI check of the package build pins them too, but only there; a
+// renumbering must fail in every build.
+TEST(Results, CodesKeepTheirNumbers)
+{
+    struct Code {
+        const char* name;
+        SpellChecker::SCResult value;
+        int number;
+    };
+    const Code codes[] = {
+        {"scrFILE_OK", SpellChecker::scrFILE_OK, -10},
+        {"scrFILE_ERR_OPEN", SpellChecker::scrFILE_ERR_OPEN, -20},
+        {"scrWORD_OK", SpellChecker::scrWORD_OK, 10},
+        {"scrWORD_BAD", SpellChecker::scrWORD_BAD, 20},
+    };
+    for (const Code& code : codes) {
+        SCOPED_TRACE(code.name);
+        EXPECT_EQ(static_cast<int>(code.value), code.number);
+    }
+    // The enumeration is passed and returned as a 32-bit integer.
+    EXPECT_EQ(sizeof(SpellChecker::SCResult), 4u);
+}
