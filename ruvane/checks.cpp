@@ -4,12 +4,13 @@
 //
 // Blocks of whole lines go through the line scan kernel; they are taken
 // line by line only when they hold a NUL byte or, with per-line output,
-// something to report.  A line longer than the read buffer comes in pieces: its counts are
-// gathered as they come, and its text, when a report needs it, is read again
-// from a seekable input, or else kept in the spool while it comes.  What is
-// read again is checked, segment by segment, against a hash of the first
-// reading before it is written, so a file rewritten meanwhile never has its
-// new bytes reported under the counts of the old ones.
+// something to report.  A line too long for the read buffer comes in
+// pieces: its counts are gathered as they come, and its text, when a report
+// needs it, is read again from a seekable input, or else kept in the spool
+// while it comes.  What is read again is checked, segment by segment,
+// against a hash of the first reading before it is written, so a file
+// rewritten meanwhile never has its new bytes reported under the counts of
+// the old ones.
 #include "checks.h"
 
 #include "lines.h"
