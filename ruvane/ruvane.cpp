@@ -66,18 +66,9 @@ bool is_output(const struct stat &st)
 void refuse_output(const char *name)
 {
 	const char *parts[] = {"ruvane: ", name, ": input file is output file\n"};
-	for (const char *s : parts) {
-		size_t n = strlen(s);
-		while (n > 0) {
-			ssize_t put = write(STDERR_FILENO, s, n);
-			if (put < 0 && errno == EINTR)
-				continue;
-			if (put <= 0)
-				return;
-			s += put;
-			n -= static_cast<size_t>(put);
-		}
-	}
+	for (const char *s : parts)
+		if (write_all(STDERR_FILENO, s, strlen(s)) != 0)
+			return;
 }
 
 // Opens the file once and checks it.  A file that cannot be opened or read

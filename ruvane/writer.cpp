@@ -15,10 +15,12 @@ char gOut[1 << 16];
 size_t gOutLen;
 int gToTerminal = -1;    // found out at the first write
 
-int write_all(const char *p, size_t n)
+} // namespace
+
+int write_all(int fd, const char *p, size_t n)
 {
 	while (n > 0) {
-		ssize_t put = write(STDOUT_FILENO, p, n);
+		ssize_t put = write(fd, p, n);
 		if (put < 0 && errno == EINTR)
 			continue;
 		if (put <= 0)
@@ -29,13 +31,11 @@ int write_all(const char *p, size_t n)
 	return 0;
 }
 
-} // namespace
-
 int outflush()
 {
 	size_t n = gOutLen;
 	gOutLen = 0;
-	return write_all(gOut, n);
+	return write_all(STDOUT_FILENO, gOut, n);
 }
 
 void outbytes(const char *p, size_t n)
@@ -47,7 +47,7 @@ void outbytes(const char *p, size_t n)
 			exit(4);
 		// What would fill the buffer on its own goes out directly.
 		if (n >= sizeof gOut) {
-			if (write_all(p, n) != 0)
+			if (write_all(STDOUT_FILENO, p, n) != 0)
 				exit(4);
 			return;
 		}

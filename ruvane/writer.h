@@ -14,6 +14,10 @@ void outstr(const char *s);
 // v in decimal, right-aligned in at least width places.
 void outnum(uint64_t v, int width);
 
+// Writes n bytes to fd, carrying on after interruptions by a signal.
+// Returns 0, or -1 when they cannot all be written.
+int write_all(int fd, const char *p, size_t n);
+
 // Writes out what is buffered.  Returns 0, or -1 when that failed.
 int outflush();
 
