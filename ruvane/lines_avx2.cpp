@@ -1,6 +1,6 @@
-// The line scan with AVX2 and POPCNT, compiled for them and run only where
-// the CPU has both.  NUL bytes are only gathered, as the smallest byte of
-// each lane, and looked at once, at the end of the block.
+// The line scan with AVX2, POPCNT, BMI1 and LZCNT, compiled for them and run
+// only where the CPU has all four.  NUL bytes are only gathered, as the
+// smallest byte of each lane, and looked at once, at the end of the block.
 #include "lines.h"
 
 #if defined(__x86_64__) && !TEXTKIT_PORTABLE

@@ -18,6 +18,10 @@
 
 #include <cstring>
 
+#if defined(__BMI__) && defined(__LZCNT__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // The state of a pass between chunks.
@@ -56,6 +60,24 @@ template <int (*Popcount)(uint64_t), bool ShortLimit>
 inline __attribute__((always_inline)) void take_line_feeds(Walk &w, uint64_t nl, uint64_t base,
                                                           uint64_t limit)
 {
+#if defined(__BMI__) && defined(__LZCNT__)
+	// Whether a chunk holds a line feed at all is as good as random in
+	// ordinary text, and a mispredicted branch on it cost more than the rest
+	// of the walk.  TZCNT and LZCNT are defined for 0 (they give 64), so a
+	// chunk without one goes through the same instructions: its length is
+	// masked to 0 and the start of the line is kept.  Only a long line
+	// branches.
+	if (!ShortLimit) {
+		const uint64_t has = nl != 0;
+		const uint64_t len = (base + _tzcnt_u64(nl) - w.start) & (0 - has);
+		const uint64_t next = base + 64 - _lzcnt_u64(nl);
+		if (__builtin_expect(len > limit, 0))
+			measure(w, len, w.c.lines + 1, limit);
+		w.c.lines += static_cast<uint64_t>(Popcount(nl));
+		w.start = has ? next : w.start;
+		return;
+	}
+#endif
 	if (nl == 0)
 		return;
 	if (!ShortLimit) {
