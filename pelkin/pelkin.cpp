@@ -96,6 +96,22 @@ bool out(const char* s, std::size_t n) {
     return std::fwrite(s, 1, n, stdout) == n;
 }
 
+// A block of rows straight to standard output, past the stdio buffer, which
+// the caller has flushed. Through fwrite every block would cost a second
+// write and a copy of its last part into the buffer.
+bool out_direct(const char* s, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = write(STDOUT_FILENO, s, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        s += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
 DumpResult cannot_open(const char* name) {
     return std::printf("Can't open %s for binary read\n", name) < 0 ? kDumpOutputFailed
                                                                      : kDumpInputFailed;
@@ -202,6 +218,9 @@ DumpResult dump_open(int fd, const char* name, std::size_t w, int color, bool ea
     }
 
     if (!write_head(obuf, name, w, color)) return kDumpOutputFailed;
+    // Into a file or a pipe the rows bypass stdio, so what it holds goes
+    // first; a terminal gets them through it, flushed after every read.
+    if (!eager && std::fflush(stdout) != 0) return kDumpOutputFailed;
 
     std::uint64_t offset = 0;
     // Anything short of a full block means the input ended or failed; an
@@ -212,7 +231,7 @@ DumpResult dump_open(int fd, const char* name, std::size_t w, int color, bool ea
         if (n > 0) {
             const std::size_t len = format_block(obuf, block, n, w, offset, color);
             offset += n;
-            if (!out(obuf, len)) return kDumpOutputFailed;
+            if (!(eager ? out(obuf, len) : out_direct(obuf, len))) return kDumpOutputFailed;
         }
         if (eager && std::fflush(stdout) != 0) return kDumpOutputFailed;
         if (ended) break;

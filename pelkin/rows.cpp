@@ -1,12 +1,22 @@
 // Which row kernels this CPU can run, and which one runs: the CPU is asked
 // once, at the first block, and the answer kept for the rest of the run.
+//
+// pthread_once rather than a function-local static: both are safe if two
+// threads ask at once, but the static's guard lives in the shared C++
+// run-time library, which the program otherwise does without, and loading
+// it costs every run a millisecond or more of start-up.
 #include "rows.h"
+
+#include <pthread.h>
 
 namespace rows {
 
 namespace {
 
-Kernels find_usable() {
+Kernels usable;
+pthread_once_t usable_once = PTHREAD_ONCE_INIT;
+
+void find_usable() {
     Kernels found{};
     found.list[found.count++] = Kernel{"plain", format_block_plain};
 #if PELKIN_ROWS_X86
@@ -23,19 +33,18 @@ Kernels find_usable() {
         }
     }
 #endif
-    return found;
+    usable = found;
 }
 
 }  // namespace
 
 const Kernels& usable_kernels() {
-    static const Kernels usable = find_usable();
+    pthread_once(&usable_once, find_usable);
     return usable;
 }
 
 const Kernel& chosen_kernel() {
-    static const Kernel& chosen = usable_kernels().back();
-    return chosen;
+    return usable_kernels().back();
 }
 
 }  // namespace rows
