@@ -148,6 +148,32 @@ static inline char* put_offset(char* p, std::uint64_t v) {
     return p + digits;
 }
 
+// The offset fields of the rows of one block. From one row to the next
+// only the last two digits change, except where a multiple of 256 is passed:
+// the digits above them (and how many there are) are worked out once every
+// 256 bytes, and each row puts in just its last two. Working out every
+// field in full cost as much as building the rest of a vector-built row.
+struct OffsetField {
+    std::uint64_t page = ~std::uint64_t(0);  // the offset / 256 of `field`
+    std::uint64_t field = 0;                 // the field of page * 256
+    int digits = 0;
+};
+
+// put_offset through `f`, with the same bytes and the same slack.
+static inline char* put_offset(char* p, std::uint64_t v, OffsetField& f) {
+    if (v > 0xFFFFFFFFu) return put_offset(p, v);  // past 4 GiB: in full
+    if ((v >> 8) != f.page) {
+        char whole[16];
+        f.digits = static_cast<int>(put_offset(whole, v & ~std::uint64_t(0xFF)) - whole);
+        std::memcpy(&f.field, whole, 8);
+        f.page = v >> 8;
+    }
+    std::memcpy(p, &f.field, 8);
+    p[f.digits - 2] = kDigits[(v >> 4) & 15];
+    p[f.digits - 1] = kDigits[v & 15];
+    return p + f.digits;
+}
+
 }  // namespace text
 }  // namespace rows
 

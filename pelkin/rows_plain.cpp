@@ -33,9 +33,9 @@ char* put_hex_field(char* p, const unsigned char* bytes, std::size_t n, std::siz
 }
 
 char* put_row(char* p, const unsigned char* bytes, std::size_t n, std::size_t width,
-              std::uint64_t offset, int color) {
+              std::uint64_t offset, int color, text::OffsetField& offsets) {
     if (color) p = put(p, text::kOffsetColor, text::kEscLen);
-    p = text::put_offset(p, offset);
+    p = text::put_offset(p, offset, offsets);
     char* field = p;
     if (color) {
         // The blue escape stands between the hex field's leading blank and
@@ -62,9 +62,10 @@ char* put_row(char* p, const unsigned char* bytes, std::size_t n, std::size_t wi
 std::size_t format_block_plain(char* out, const unsigned char* bytes, std::size_t n,
                                   std::size_t width, std::uint64_t offset, int color) {
     char* p = out;
+    text::OffsetField offsets;
     for (std::size_t at = 0; at < n; at += width) {
         const std::size_t k = n - at < width ? n - at : width;
-        p = put_row(p, bytes + at, k, width, offset + at, color);
+        p = put_row(p, bytes + at, k, width, offset + at, color, offsets);
     }
     return static_cast<std::size_t>(p - out);
 }

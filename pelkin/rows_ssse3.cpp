@@ -108,12 +108,12 @@ void chars(char* out, const unsigned char* bytes, std::size_t k) {
 
 // Any row: `n` bytes (1 <= n <= width) of a row of `width`.
 char* row_any(char* p, const unsigned char* bytes, std::size_t n, std::size_t width,
-              std::uint64_t offset, int color) {
+              std::uint64_t offset, int color, text::OffsetField& offsets) {
     if (color) {
         store8(p, load16(kOffsetEsc.bytes));
         p += text::kEscLen;
     }
-    p = text::put_offset(p, offset);
+    p = text::put_offset(p, offset, offsets);
     char* field = p;
     if (color) {
         // The blank and the blue escape but for its final 'm'; the field's
@@ -161,9 +161,10 @@ std::size_t format_block_ssse3(char* out, const unsigned char* bytes, std::size_
                                std::size_t width, std::uint64_t offset, int color) {
     char* p = out;
     const std::size_t full = width == 16 ? full_rows16<Ops128>(p, bytes, n, offset, color) : 0;
+    text::OffsetField offsets;
     for (std::size_t at = full; at < n; at += width) {
         const std::size_t k = n - at < width ? n - at : width;
-        p = row_any(p, bytes + at, k, width, offset + at, color);
+        p = row_any(p, bytes + at, k, width, offset + at, color, offsets);
     }
     return static_cast<std::size_t>(p - out);
 }

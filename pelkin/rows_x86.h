@@ -165,10 +165,11 @@ inline typename Ops::Reg spread(typename Ops::Reg v, const Spread& s) {
 // its offset and, in colour, the escapes around the offset; returns the end
 // of the row.
 template <class Ops, bool kColor, int kLane>
-inline char* store_row16(char* p, const typename Ops::Reg* part, std::uint64_t offset) {
+inline char* store_row16(char* p, const typename Ops::Reg* part, std::uint64_t offset,
+                         text::OffsetField& offsets) {
     if (kColor) {
         store8(p, load16(kOffsetEsc.bytes));
-        char* q = text::put_offset(p + text::kEscLen, offset);
+        char* q = text::put_offset(p + text::kEscLen, offset, offsets);
         store8(q, load16(kHexEsc.bytes));
         store16(q + 8, Ops::template lane<kLane>(part[0]));
         store16(q + 24, Ops::template lane<kLane>(part[1]));
@@ -177,7 +178,7 @@ inline char* store_row16(char* p, const typename Ops::Reg* part, std::uint64_t o
         store16(q + 72, Ops::template lane<kLane>(part[4]));
         return q + 87;
     }
-    char* q = text::put_offset(p, offset);
+    char* q = text::put_offset(p, offset, offsets);
     store16(q, Ops::template lane<kLane>(part[0]));
     store16(q + 16, Ops::template lane<kLane>(part[1]));
     store16(q + 32, Ops::template lane<kLane>(part[2]));
@@ -190,7 +191,8 @@ inline char* store_row16(char* p, const typename Ops::Reg* part, std::uint64_t o
 // 128-bit lane (the shuffles stay within their lane, which is what a row
 // needs). Returns the end of the last row.
 template <class Ops, bool kColor>
-inline char* rows16(char* p, const unsigned char* bytes, std::uint64_t offset) {
+inline char* rows16(char* p, const unsigned char* bytes, std::uint64_t offset,
+                    text::OffsetField& offsets) {
     using Reg = typename Ops::Reg;
     const Reg b = Ops::load(bytes);
     const Digits<Ops> d = digits_of<Ops>(b);
@@ -220,8 +222,8 @@ inline char* rows16(char* p, const unsigned char* bytes, std::uint64_t offset) {
 
     // Each row is stored whole before the next one begins: a row's last
     // stores run a few bytes past its end, into the start of the next.
-    p = store_row16<Ops, kColor, 0>(p, part, offset);
-    if constexpr (Ops::kRows == 2) p = store_row16<Ops, kColor, 1>(p, part, offset + 16);
+    p = store_row16<Ops, kColor, 0>(p, part, offset, offsets);
+    if constexpr (Ops::kRows == 2) p = store_row16<Ops, kColor, 1>(p, part, offset + 16, offsets);
     return p;
 }
 
@@ -233,10 +235,13 @@ inline std::size_t full_rows16(char*& p, const unsigned char* bytes, std::size_t
                                std::uint64_t offset, int color) {
     constexpr std::size_t kStep = 16 * Ops::kRows;
     std::size_t at = 0;
+    text::OffsetField offsets;
     if (color) {
-        for (; at + kStep <= n; at += kStep) p = rows16<Ops, true>(p, bytes + at, offset + at);
+        for (; at + kStep <= n; at += kStep)
+            p = rows16<Ops, true>(p, bytes + at, offset + at, offsets);
     } else {
-        for (; at + kStep <= n; at += kStep) p = rows16<Ops, false>(p, bytes + at, offset + at);
+        for (; at + kStep <= n; at += kStep)
+            p = rows16<Ops, false>(p, bytes + at, offset + at, offsets);
     }
     return at;
 }
