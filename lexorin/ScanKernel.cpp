@@ -16,8 +16,15 @@ std::vector<ScanKernel> UsableKernels()
     // The AVX2 file is also built for POPCNT and BMI1, which every
     // processor with AVX2 has so far; asking for all three costs nothing.
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-        __builtin_cpu_supports("bmi"))
+        __builtin_cpu_supports("bmi")) {
         kernels.push_back(LEXORIN_KERNEL("avx2", Avx2));
+        // WordLengths counts a chunk's words by their lengths all at once
+        // with AVX-512; every other walk stays with AVX2.
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vpopcntdq"))
+            kernels.push_back(ScanKernel{"avx512", ScanMasksAvx2, InfoChunksAvx2,
+                                         LengthChunksAvx512, FirstChunksAvx2, SkipChunksAvx2});
+    }
 #endif
 #if LEXORIN_KERNELS_NEON
     kernels.push_back(LEXORIN_KERNEL("neon", Neon));

@@ -79,7 +79,7 @@ using SkipChunksFn = std::size_t (*)(const unsigned char* p, std::size_t chunks,
 // splits into words, and the chunk walks of the queries that need less than
 // every word.
 struct ScanKernel {
-    const char* name; // "plain", "sse2", "avx2" or "neon"
+    const char* name; // "plain", "sse2", "avx2", "avx512" or "neon"
     ScanKernelFn fn;
     InfoChunksFn info;
     LengthChunksFn lengths;
@@ -102,6 +102,8 @@ LEXORIN_DECLARE_KERNEL(Plain);
 #if LEXORIN_KERNELS_X86
 LEXORIN_DECLARE_KERNEL(Sse2);
 LEXORIN_DECLARE_KERNEL(Avx2);
+// The "avx512" kernel is the AVX2 one but for WordLengths' walk.
+void LengthChunksAvx512(const unsigned char* p, std::size_t chunks, LengthTally& tally);
 #endif
 #if LEXORIN_KERNELS_NEON
 LEXORIN_DECLARE_KERNEL(Neon);

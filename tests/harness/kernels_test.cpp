@@ -29,6 +29,9 @@ namespace {
 		return __builtin_cpu_supports("avx2");
 	if (std::string(feature) == "ssse3")
 		return __builtin_cpu_supports("ssse3");
+	if (std::string(feature) == "avx512")
+		return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+		       __builtin_cpu_supports("avx512vpopcntdq");
 #endif
 	(void)feature;
 	return false;
@@ -48,7 +51,7 @@ TEST(Kernels, EachDeliverableRunsTheBestItsBuildAndProcessorAllow)
 #if !TEXTKIT_PORTABLE && defined(__x86_64__)
 	ruvane = has("avx2") ? "avx2" : "sse2";
 	pelkin = has("ssse3") ? (has("avx2") ? "avx2" : "ssse3") : "plain";
-	lexorin = has("avx2") ? "avx2" : "sse2";
+	lexorin = has("avx2") ? (has("avx512") ? "avx512" : "avx2") : "sse2";
 #elif !TEXTKIT_PORTABLE && defined(__aarch64__)
 	lexorin = "neon";
 #endif

@@ -404,13 +404,16 @@ TEST(WordScanner, KernelsListPlainFirstAndChooseTheLast)
     EXPECT_EQ(names, std::vector<std::string>{"plain"});
 #elif defined(__x86_64__)
     // SSE2 is part of x86-64, so every x86-64 build runs it; AVX2 comes
-    // after it where the processor has it.
+    // after it where the processor has it, and AVX-512 after AVX2.
     ASSERT_GE(names.size(), 2u);
     EXPECT_EQ(names[1], "sse2");
     if (names.size() > 2) {
         EXPECT_EQ(names[2], "avx2");
     }
-    EXPECT_LE(names.size(), 3u);
+    if (names.size() > 3) {
+        EXPECT_EQ(names[3], "avx512");
+    }
+    EXPECT_LE(names.size(), 4u);
 #elif defined(__aarch64__)
     EXPECT_EQ(names, (std::vector<std::string>{"plain", "neon"}));
 #endif
