@@ -64,5 +64,5 @@ ratio() {
   awk -v a="$(median "$1")" -v b="$(median "$2")" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'
 }
 echo
-echo "pelkin    / cat of its dump:          $(ratio "pelkin" "cat of the dump")  (goal: at most 2.0)"
-echo "pelkin -c / cat of its coloured dump: $(ratio "pelkin -c" "cat of the coloured dump")  (goal: at most 2.0)"
+echo "pelkin    / cat of its dump:          $(ratio "pelkin" "cat of the dump")  (goal: at most 0.8)"
+echo "pelkin -c / cat of its coloured dump: $(ratio "pelkin -c" "cat of the coloured dump")  (goal: at most 0.8)"
