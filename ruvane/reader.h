@@ -22,6 +22,7 @@ struct Input {
 	int fd;
 	bool seekable;    // a regular file: any range of it can be read again
 	off_t base;       // where reading started
+	uint64_t size;    // a regular file's size when it was opened, else 0
 };
 
 // Where the lines go; ctx is the receiver's own.  Offsets count from the

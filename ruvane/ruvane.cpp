@@ -84,7 +84,7 @@ int check(const char *name, bool tabs, int limit, bool verbose)
 	int r = -1;
 	if (fd >= 0) {
 		struct stat st;
-		Input in = {fd, false, 0};
+		Input in = {fd, false, 0, 0};
 		bool known = fstat(fd, &st) == 0;
 		if (known && is_output(st)) {
 			close(fd);
@@ -96,6 +96,7 @@ int check(const char *name, bool tabs, int limit, bool verbose)
 			in.seekable = in.base >= 0;
 			if (!in.seekable)
 				in.base = 0;
+			in.size = static_cast<uint64_t>(st.st_size);
 		}
 		Findings found;
 		r = check_input(in, tabs, limit > 0 ? static_cast<uint64_t>(limit) : 0, verbose, &found);
