@@ -91,6 +91,8 @@ int check(const char *name, bool tabs, int limit, bool verbose)
 			refuse_output(name);
 			return -1;
 		}
+		if (known && S_ISFIFO(st.st_mode))
+			widen_pipe(fd);
 		if (known && S_ISREG(st.st_mode)) {
 			in.base = lseek(fd, 0, SEEK_CUR);
 			in.seekable = in.base >= 0;

@@ -18,6 +18,10 @@ void outnum(uint64_t v, int width);
 // Returns 0, or -1 when they cannot all be written.
 int write_all(int fd, const char *p, size_t n);
 
+// Grows the buffer of the pipe fd, if it is one, to 1 MiB where the system
+// allows it.  A failure changes nothing but the speed.
+void widen_pipe(int fd);
+
 // Writes out what is buffered.  Returns 0, or -1 when that failed.
 int outflush();
 

@@ -523,4 +523,61 @@ TEST(Program, WidestAcceptedWidth) {
     unlink(file.c_str());
 }
 
+// Where the system lets a pipe grow, the pipes on both sides of a run grow
+// to 1 MiB, so that the processes at their other ends are woken less often;
+// the dump that goes through them is unchanged.
+TEST(Program, PipesOnBothSidesAreWidened) {
+#ifdef F_SETPIPE_SZ
+    int probe[2];
+    ASSERT_EQ(pipe(probe), 0);
+    const bool may_grow = fcntl(probe[0], F_SETPIPE_SZ, 1 << 20) >= (1 << 20);
+    close(probe[0]);
+    close(probe[1]);
+    if (!may_grow) GTEST_SKIP() << "this system keeps pipes below 1 MiB";
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_LT(fcntl(in[0], F_GETPIPE_SZ), 1 << 20);
+    ASSERT_LT(fcntl(out[0], F_GETPIPE_SZ), 1 << 20);
+    std::string prog = PELKIN_BIN;
+    char* argv[] = {&prog[0], nullptr};
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (dup2(in[0], STDIN_FILENO) < 0 || dup2(out[1], STDOUT_FILENO) < 0) _exit(126);
+        close(in[1]);
+        close(out[0]);
+        alarm(120);
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    // The parent keeps the read end of the input pipe, to ask its size after
+    // the run.
+    close(out[1]);
+    std::mt19937_64 rng(23);
+    const std::string data = random_data(rng, 5000);
+    ASSERT_EQ(write(in[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    close(in[1]);
+    std::string output;
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        ASSERT_GT(n, 0);
+        output.append(buf, static_cast<std::size_t>(n));
+    }
+    int raw = 0;
+    while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+    EXPECT_TRUE(same_text(output, reference::dump("stdin", data, 16, false) + "\n"));
+    EXPECT_GE(fcntl(in[0], F_GETPIPE_SZ), 1 << 20);
+    EXPECT_GE(fcntl(out[0], F_GETPIPE_SZ), 1 << 20);
+    close(in[0]);
+    close(out[0]);
+#else
+    GTEST_SKIP() << "pipes cannot be resized here";
+#endif
+}
+
 }  // namespace
