@@ -537,8 +537,10 @@ TEST(Program, PipesOnBothSidesAreWidened) {
     int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(out), 0);
-    ASSERT_LT(fcntl(in[0], F_GETPIPE_SZ), 1 << 20);
-    ASSERT_LT(fcntl(out[0], F_GETPIPE_SZ), 1 << 20);
+    if (fcntl(in[0], F_GETPIPE_SZ) >= (1 << 20) || fcntl(out[0], F_GETPIPE_SZ) >= (1 << 20)) {
+        for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+        GTEST_SKIP() << "new pipes here already hold 1 MiB";
+    }
     std::string prog = PELKIN_BIN;
     char* argv[] = {&prog[0], nullptr};
     const pid_t pid = fork();
