@@ -34,8 +34,8 @@ int write_all(int fd, const char *p, size_t n)
 
 // Through a pipe of the usual 64 KiB, the process at the other end is woken
 // for every few reads or writes; with 1 MiB, `cat big | ruvane -a /dev/stdin`
-// ran in 0.65x the time, and so did other tools' output piped into ruvane or
-// from it.  F_SETPIPE_SZ is Linux's; elsewhere pipes stay as they are.
+// ran in 0.65x to 0.8x the time.  F_SETPIPE_SZ is Linux's; elsewhere pipes
+// stay as they are.
 void widen_pipe(int fd)
 {
 #ifdef F_SETPIPE_SZ
