@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <getopt.h>
 #include <unistd.h>
 
@@ -26,6 +27,9 @@ bool output_ok() {
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
+// Output that cannot be written makes a status of 0 into 1. A bad command
+// line keeps 255 whether or not its messages were written, so a script
+// learns the same thing with any standard output.
 [[noreturn]] void finish(int status) {
     if (!output_ok() && status == 0) status = 1;
     std::free(gFiles);
@@ -138,9 +142,32 @@ bool run_one(const char* path, int* status) {
     return true;
 }
 
+// Puts a stand-in on each of descriptors 0, 1 and 2 that is closed, so that
+// no input the run opens can land there: an input on descriptor 1 would be
+// taken for standard output, and stdio would write into it. The stand-in is
+// the root folder, read-only: writing to it fails as writing to the closed
+// descriptor would (a closed standard output is a failed write, status 1),
+// and standard input, read directly or through /dev/stdin, is a folder that
+// cannot be dumped. Returns false when no stand-in can be had.
+bool hold_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int got = open("/", O_RDONLY | O_DIRECTORY);
+        if (got != fd) {
+            if (got >= 0) close(got);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Without them nothing can be reported safely; 1 is the status of output
+    // that cannot be written.
+    if (!hold_standard_descriptors()) return 1;
+
     // Rows go out in large blocks; the buffer gathers the small pieces
     // between them (titles, messages, empty lines).  A terminal gets every
     // line as soon as it is complete.

@@ -3,11 +3,14 @@
 #include "ruvane.h"
 #include "writer.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <getopt.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,7 +48,7 @@ void usage()
 }
 
 // Flushes what is still buffered and ends the program.  Output that cannot be
-// written turns any status into 4.
+// written raises the status to 4: only 5 stays as it is.
 [[noreturn]] void finish(int status)
 {
 	outexit(status);
@@ -152,10 +155,40 @@ int parse_commandline(int argc, char **argv)
 	return count;
 }
 
+// Puts a stand-in on each of descriptors 0, 1 and 2 that is closed, so that
+// no file the run opens can land there: a file opened on descriptor 1 would
+// be taken for standard output, and one opened on 2 would receive what is
+// meant for standard error.  The stand-in is the root folder, read-only, so
+// that a write to it fails as a write to the closed descriptor would (a
+// closed standard output is a failed write, status 4), and a read from it
+// fails too, also through /dev/stdin.  Returns false when no stand-in can be
+// had.
+bool hold_standard_descriptors()
+{
+	for (int fd = 0; fd <= 2; fd++) {
+		if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+			continue;
+		int got = open("/", O_RDONLY | O_DIRECTORY);
+		if (got != fd) {
+			if (got >= 0)
+				close(got);
+			return false;
+		}
+	}
+	return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+	// Nothing can be reported safely without them; 4 is the status of
+	// output that cannot be written.
+	if (!hold_standard_descriptors())
+		return 4;
+	// A bad command line ends with 5 and -h with 0 (4 when its text could
+	// not be written), wherever the writes failed.
+	outhold(true);
 	gNumFiles = parse_commandline(argc, argv);
 	if (gNumFiles == 0) {
 		outstr("No filenames specified.\n\n");
@@ -170,6 +203,7 @@ int main(int argc, char **argv)
 		finish(5);
 	}
 	parse_commandline(argc, argv);
+	outhold(false);
 
 	if (gTabs == 0 && gLonglines == 0) {
 		gTabs = 1;

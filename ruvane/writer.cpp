@@ -15,6 +15,16 @@ namespace {
 char gOut[1 << 16];
 size_t gOutLen;
 int gToTerminal = -1;    // found out at the first write
+bool gHold;
+bool gLost;              // a write failed while held
+
+void outfailed()
+{
+	gLost = true;
+	gOutLen = 0;
+	if (!gHold)
+		exit(4);
+}
 
 } // namespace
 
@@ -62,20 +72,24 @@ void outbytes(const char *p, size_t n)
 		if (!gToTerminal)
 			widen_pipe(STDOUT_FILENO);
 	}
+	if (gLost)
+		return;
 	if (n > sizeof gOut - gOutLen) {
-		if (outflush() != 0)
-			exit(4);
+		if (outflush() != 0) {
+			outfailed();
+			return;
+		}
 		// What would fill the buffer on its own goes out directly.
 		if (n >= sizeof gOut) {
 			if (write_all(STDOUT_FILENO, p, n) != 0)
-				exit(4);
+				outfailed();
 			return;
 		}
 	}
 	memcpy(gOut + gOutLen, p, n);
 	gOutLen += n;
 	if (gToTerminal && memchr(p, '\n', n) != nullptr && outflush() != 0)
-		exit(4);
+		outfailed();
 }
 
 void outstr(const char *s)
@@ -98,7 +112,16 @@ void outnum(uint64_t v, int width)
 	outbytes(p, static_cast<size_t>(end - p));
 }
 
+void outhold(bool hold)
+{
+	gHold = hold;
+	if (!hold && gLost)
+		exit(4);
+}
+
 void outexit(int status)
 {
-	exit(outflush() != 0 ? 4 : status);
+	if ((gLost || outflush() != 0) && status < 4)
+		status = 4;
+	exit(status);
 }

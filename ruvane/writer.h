@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // A failed write ends the run at once with status 4, so nothing is reported
-// as success after output was lost.
+// as success after output was lost (but see outhold).
 void outbytes(const char *p, size_t n);
 void outstr(const char *s);
 
@@ -25,7 +25,14 @@ void widen_pipe(int fd);
 // Writes out what is buffered.  Returns 0, or -1 when that failed.
 int outflush();
 
-// Flushes and ends the program with status, or with 4 when the flush failed.
+// While held, a failed write does not end the run: what follows is dropped,
+// and outexit raises the status to 4.  The command line is read so, since
+// its status (5 for a bad option, 0 for -h even after one) is only known at
+// its end.
+void outhold(bool hold);
+
+// Flushes and ends the program with status.  When output has failed, a
+// status below 4 becomes 4; 5 stays.
 [[noreturn]] void outexit(int status);
 
 #endif

@@ -121,6 +121,8 @@ TEST(SpellCheck, EarlyStopFollowsFoldedStringOrder)
          "zebra", SpellChecker::scrWORD_BAD},
         {"and is found after it", "zebra \xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9",
          SpellChecker::scrWORD_OK},
+        {"a NUL byte is a byte of the word like any other", std::string("\0abc\n", 5),
+         std::string("\0abc", 4), SpellChecker::scrWORD_OK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -237,6 +239,16 @@ TEST(WordLengths, AddsTalliesIntoTheVector)
     EXPECT_EQ(lengths, (std::vector<std::size_t>{0, 1, 1, 1}));
     EXPECT_EQ(checker.WordLengths(lengths, 3), SpellChecker::scrFILE_OK);
     EXPECT_EQ(lengths, (std::vector<std::size_t>{0, 2, 2, 2}));
+
+    // The last word ends the file, and the file ends where a block of the
+    // scan does.
+    std::string block_end;
+    for (int i = 0; i < 31; ++i) block_end += "a\n";
+    block_end += "bb";
+    std::vector<std::size_t> at_end(6, 0);
+    EXPECT_EQ(SpellChecker(dir.Write("end.txt", block_end)).WordLengths(at_end, 5),
+              SpellChecker::scrFILE_OK);
+    EXPECT_EQ(at_end, (std::vector<std::size_t>{0, 31, 1, 0, 0, 0}));
 
     // Values already there are added to, and slots above `count` stay.
     std::vector<std::size_t> seeded{7, 7, 7, 7, 7, 7};

@@ -12,13 +12,34 @@
 # and some limit must give the message about the buffers.  Programs that need
 # a vast address space to start (sanitizer builds) are skipped.
 #
-# usage: no_memory.sh PELKIN
+# First, with FAIL_MALLOC (a preloaded malloc that refuses blocks of one
+# size), the allocation of the file list alone fails: the message and status
+# 1, and nothing else, however many names there are.
+#
+# usage: no_memory.sh PELKIN [FAIL_MALLOC]
 set -u
 prog=$1
+shim=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 in=$work/in.txt
 printf 'some bytes\n' > "$in"
+
+if [ -n "$shim" ]; then
+  pointer=$(($(getconf LONG_BIT) / 8))
+  for n in 1 3; do
+    names=()
+    for ((i = 0; i < n; i++)); do names+=("$in"); done
+    out=$(timeout 60 env FAIL_MALLOC_SIZE=$((n * pointer)) LD_PRELOAD="$shim" "$prog" "${names[@]}"
+          echo "status $?")
+    want=$(printf 'Failed to malloc %d pointers.\nstatus 1' "$n")
+    if [ "$out" != "$want" ]; then
+      echo "with the list of $n names refused: got"
+      printf '%s\n' "$out" | head -c 600
+      exit 1
+    fi
+  done
+fi
 
 start=
 for ((kb = 1024; kb <= 65536; kb += 128)); do

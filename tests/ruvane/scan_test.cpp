@@ -2,6 +2,7 @@
 // its own, so the run-wide finding flags start cleared in every test.
 #include "reader.h"
 #include "ruvane.h"
+#include "spool.h"
 #include "termcolors.h"
 #include "writer.h"
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -159,6 +161,22 @@ TEST(Colors, GridHasSixBlocksOfFifteenByFifteen)
 	EXPECT_EQ(cells, 6u * 15 * 15);
 	EXPECT_EQ(rows, 6u * 15);
 	EXPECT_EQ(blanks, 6u);
+	// Every combination once, each cell written in the colours it names.
+	std::set<std::string> want, seen;
+	for (int attr : {0, 1, 4, 5, 7, 8})
+		for (int fg : {30, 31, 32, 33, 34, 35, 36, 37, 90, 91, 92, 93, 94, 95, 96})
+			for (int bg : {40, 41, 42, 43, 44, 45, 46, 47, 100, 101, 102, 103, 104, 105, 106})
+				want.insert(std::to_string(attr) + ";" + std::to_string(fg) + ";" +
+				            std::to_string(bg));
+	for (size_t at = grid.find("\33["); at != std::string::npos; at = grid.find("\33[", at + 1)) {
+		size_t m = grid.find('m', at);
+		std::string code = grid.substr(at + 2, m - at - 2);
+		if (code == "0")
+			continue;
+		EXPECT_EQ(grid.compare(m + 1, code.size() + 4, code + "\33[0m"), 0) << code;
+		seen.insert(code);
+	}
+	EXPECT_EQ(seen, want);
 	// The last cell of all: attribute 8, foreground 96, background 106.
 	EXPECT_NE(grid.find("\33[8;96;106m8;96;106\33[0m \n\n"), std::string::npos);
 	EXPECT_EQ(grid.find(";97;"), std::string::npos);
@@ -195,7 +213,36 @@ TEST_F(ScanTest, FindingsStayForTheRestOfTheRun)
 		EXPECT_EQ(ruvane(missing.c_str(), 1, 80, 0, 0, 0), 4);
 		EXPECT_EQ(ruvane(dir_.c_str(), 1, 80, 0, 0, 0), 4);
 		EXPECT_EQ(ruvane(clean.c_str(), 0, 80, 0, 0, 0), 3);
+		EXPECT_EQ(ruvane(clean.c_str(), 0, 0, 0, 0, 0), 3);
 	});
+}
+
+// The spool gives back any range of what was put in, from memory, from the
+// temporary file, or from both, whatever is already in its window.
+TEST(Spool, GivesBackAnyRange)
+{
+	std::string bytes(1000000, 0);
+	for (size_t i = 0; i < bytes.size(); i++)
+		bytes[i] = static_cast<char>(i * 7 + i / 251);
+	for (size_t at = 0; at < bytes.size(); at += 1000)
+		spool_put(bytes.data() + at, 1000);
+	ASSERT_EQ(spool_size(), bytes.size());
+	const size_t window = size_t(256) << 10;
+	const struct {
+		size_t off, n;
+	} ranges[] = {
+		{0, 1}, {0, window + 1}, {1, window}, {5000, 2 * window + 1},
+		{bytes.size() - window - 2, window + 2}, {bytes.size() - 1, 1}, {0, bytes.size()},
+	};
+	for (const auto &r : ranges) {
+		SCOPED_TRACE(std::to_string(r.off) + " +" + std::to_string(r.n));
+		std::string got(r.n, '?');
+		ASSERT_EQ(spool_get(r.off, &got[0], r.n), 0);
+		EXPECT_TRUE(got == bytes.substr(r.off, r.n));
+		EXPECT_TRUE(captured([&] { EXPECT_EQ(spool_out(r.off, r.n), 0); }) ==
+		            bytes.substr(r.off, r.n));
+	}
+	spool_truncate(0);
 }
 
 TEST_F(ScanTest, UnreadableFilesGetOneMessageAndNoFlags)
