@@ -10,24 +10,24 @@
 // the queries use marked; scan-KERNEL (scan-plain, scan-sse2, scan-avx2, ...)
 // runs GetInfo's scan with that kernel instead, so that the kernels can be
 // timed side by side.
-#include <Lexorin.h>
 #include <DictionaryScans.h>
+#include <Lexorin.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
-#include <unistd.h>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 int PrintInfo(const PX482::DictionaryInfo& info)
 {
-    return std::printf("%zu words, %zu to %zu bytes\n", info.count, info.shortest,
-                       info.longest) < 0;
+    return std::printf("%zu words, %zu to %zu bytes\n", info.count, info.shortest, info.longest) <
+        0;
 }
 
 int Scan(const char* name, const char* path)
@@ -70,8 +70,8 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], "kernels") == 0) {
         const char* chosen = PX482::detail::ChosenKernel().name;
         for (const PX482::detail::ScanKernel& kernel : PX482::detail::UsableKernels())
-            std::printf("%s%s\n", kernel.name,
-                        std::strcmp(kernel.name, chosen) == 0 ? " (used)" : "");
+            std::printf(
+                "%s%s\n", kernel.name, std::strcmp(kernel.name, chosen) == 0 ? " (used)" : "");
         return 0;
     }
     if (argc != 3) {

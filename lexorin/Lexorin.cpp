@@ -2,24 +2,23 @@
 
 #include "DictionaryScans.h"
 
-
 namespace PX482 {
 
 namespace {
 
-using detail::Fold;
+    using detail::Fold;
 
-// The byte at index i, or NUL at and past the end: WordWrap treats the end
-// of the line like a terminating NUL.
-inline char At(const std::string& s, std::size_t i)
-{
-    return i < s.size() ? s[i] : '\0';
-}
+    // The byte at index i, or NUL at and past the end: WordWrap treats the end
+    // of the line like a terminating NUL.
+    inline char At(const std::string& s, std::size_t i)
+    {
+        return i < s.size() ? s[i] : '\0';
+    }
 
-inline bool IsStop(char c)
-{
-    return c == SPACE || c == '\0';
-}
+    inline bool IsStop(char c)
+    {
+        return c == SPACE || c == '\0';
+    }
 
 } // namespace
 
@@ -32,8 +31,7 @@ std::string& StringUtils::UpperCase(std::string& string)
     return string;
 }
 
-std::vector<std::string> StringUtils::WordWrap(const std::string& line,
-                                               std::size_t wrap_length)
+std::vector<std::string> StringUtils::WordWrap(const std::string& line, std::size_t wrap_length)
 {
     std::vector<std::string> lines;
     const std::size_t length = line.size();
@@ -95,7 +93,8 @@ std::vector<std::string> StringUtils::Tokenize(const std::string& words)
 
 // --------------------------------------------------------------- SpellChecker
 
-SpellChecker::SpellChecker(const std::string& lexicon) : dictionary_(lexicon)
+SpellChecker::SpellChecker(const std::string& lexicon)
+    : dictionary_(lexicon)
 {
 }
 
@@ -113,8 +112,8 @@ SpellChecker::SCResult SpellChecker::SpellCheck(const std::string& word) const
     return detail::SpellScan(reader, detail::ChosenKernel(), word) ? scrWORD_OK : scrWORD_BAD;
 }
 
-SpellChecker::SCResult SpellChecker::WordLengths(std::vector<std::size_t>& lengths,
-                                                 std::size_t count) const
+SpellChecker::SCResult SpellChecker::WordLengths(
+    std::vector<std::size_t>& lengths, std::size_t count) const
 {
     detail::DictionaryReader reader;
     if (!reader.Open(dictionary_))
@@ -123,7 +122,7 @@ SpellChecker::SCResult SpellChecker::WordLengths(std::vector<std::size_t>& lengt
     // `count`: the word is not tallied, and the vector keeps its size.
     if (!lengths.empty())
         detail::LengthScan(reader, detail::ChosenKernel(), lengths.data(),
-                           count < lengths.size() ? count : lengths.size() - 1);
+            count < lengths.size() ? count : lengths.size() - 1);
     return scrFILE_OK;
 }
 
@@ -133,14 +132,13 @@ SpellChecker::SCResult SpellChecker::WordsStartingWith(char letter, int& count) 
     detail::DictionaryReader reader;
     if (!reader.Open(dictionary_))
         return scrFILE_ERR_OPEN;
-    count = detail::ClampToInt(detail::FirstScan(reader, detail::ChosenKernel(),
-                                                 static_cast<unsigned char>(letter)));
+    count = detail::ClampToInt(
+        detail::FirstScan(reader, detail::ChosenKernel(), static_cast<unsigned char>(letter)));
     return scrFILE_OK;
 }
 
-SpellChecker::SCResult SpellChecker::AcronymToWord(const std::string& acronym,
-                                                   std::vector<std::string>& words,
-                                                   std::size_t maxlen) const
+SpellChecker::SCResult SpellChecker::AcronymToWord(
+    const std::string& acronym, std::vector<std::string>& words, std::size_t maxlen) const
 {
     detail::DictionaryReader reader;
     if (!reader.Open(dictionary_))

@@ -38,8 +38,7 @@ public:
     // Cuts `line` into pieces of at most `wrap_length` bytes, breaking at
     // spaces; a word longer than that becomes a piece of its own. A NUL byte
     // met at a break ends the wrapping.
-    static std::vector<std::string> WordWrap(const std::string& line,
-                                             std::size_t wrap_length);
+    static std::vector<std::string> WordWrap(const std::string& line, std::size_t wrap_length);
 
     // Splits `words` at runs of spaces into non-empty words, in order.
     static std::vector<std::string> Tokenize(const std::string& words);
@@ -80,8 +79,7 @@ public:
     // Adds 1 to lengths[n] for each word of n bytes, n <= count. Words longer
     // than `count`, or whose slot lies beyond the end of `lengths`, are not
     // tallied; the vector is never resized.
-    SCResult WordLengths(std::vector<std::size_t>& lengths,
-                         std::size_t count) const;
+    SCResult WordLengths(std::vector<std::size_t>& lengths, std::size_t count) const;
 
     // Sets `count` to the number of words whose first byte is `letter`,
     // ignoring the case of a to z. `count` is set to 0 even on failure.
@@ -91,9 +89,8 @@ public:
     // 0 meaning no limit) that starts with the acronym's first letter and
     // holds its other letters in order. The scan stops after the words of
     // that first letter, so the file must be sorted by first letter.
-    SCResult AcronymToWord(const std::string& acronym,
-                           std::vector<std::string>& words,
-                           std::size_t maxlen) const;
+    SCResult AcronymToWord(
+        const std::string& acronym, std::vector<std::string>& words, std::size_t maxlen) const;
 
 private:
     std::string dictionary_;

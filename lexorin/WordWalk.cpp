@@ -6,75 +6,78 @@
 namespace PX482 {
 namespace detail {
 
-std::size_t WordSplitter::Masks(const char* block, std::size_t size)
-{
-    const std::size_t whole = size / 64;
-    const std::size_t rest = size % 64;
-    const std::size_t chunks = whole + (rest != 0);
-    if (masks_.size() < chunks)
-        masks_.resize(chunks);
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(block);
-    kernel_.fn(p, whole, masks_.data());
-    if (rest != 0) {
-        unsigned char last[64];
-        PadChunk(p + 64 * whole, rest, last);
-        kernel_.fn(last, 1, masks_.data() + whole);
+    std::size_t WordSplitter::Masks(const char* block, std::size_t size)
+    {
+        const std::size_t whole = size / 64;
+        const std::size_t rest = size % 64;
+        const std::size_t chunks = whole + (rest != 0);
+        if (masks_.size() < chunks)
+            masks_.resize(chunks);
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(block);
+        kernel_.fn(p, whole, masks_.data());
+        if (rest != 0) {
+            unsigned char last[64];
+            PadChunk(p + 64 * whole, rest, last);
+            kernel_.fn(last, 1, masks_.data() + whole);
+        }
+        return chunks;
     }
-    return chunks;
-}
 
-void PadChunk(const unsigned char* p, std::size_t size, unsigned char (&last)[64])
-{
-    std::memcpy(last, p, size);
-    std::memset(last + size, ' ', 64 - size);
-}
-
-DictionaryReader::DictionaryReader(std::size_t block, const ScanKernel& kernel)
-    : block_(block == 0 ? 1 : block), kernel_(kernel), file_(nullptr), size_(0)
-{
-}
-
-DictionaryReader::~DictionaryReader()
-{
-    if (file_ != nullptr)
-        std::fclose(file_);
-}
-
-bool DictionaryReader::Open(const std::string& path)
-{
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr)
-        return false;
-    // Every read asks for a whole block, so stdio's own buffer would only
-    // add a copy.
-    std::setvbuf(file_, nullptr, _IONBF, 0);
-    buffer_.reset(new char[block_]);
-    if (!Read() && std::ferror(file_) != 0) {
-        std::fclose(file_);
-        file_ = nullptr;
-        return false;
+    void PadChunk(const unsigned char* p, std::size_t size, unsigned char (&last)[64])
+    {
+        std::memcpy(last, p, size);
+        std::memset(last + size, ' ', 64 - size);
     }
-    return true;
-}
 
-bool DictionaryReader::Read()
-{
-    size_ = 0;
-    for (;;) {
-        errno = 0;
-        size_ += std::fread(buffer_.get() + size_, 1, block_ - size_, file_);
-        if (size_ == block_ || std::feof(file_) != 0)
-            break;
-        // fread gives up on a read that a signal interrupted (a handler
-        // installed without SA_RESTART), and such a short block would end the
-        // scan early: clear the error and read on. Any other error ends the
-        // scan as the end of the file does.
-        if (std::ferror(file_) == 0 || errno != EINTR)
-            break;
-        std::clearerr(file_);
+    DictionaryReader::DictionaryReader(std::size_t block, const ScanKernel& kernel)
+        : block_(block == 0 ? 1 : block)
+        , kernel_(kernel)
+        , file_(nullptr)
+        , size_(0)
+    {
     }
-    return size_ != 0;
-}
+
+    DictionaryReader::~DictionaryReader()
+    {
+        if (file_ != nullptr)
+            std::fclose(file_);
+    }
+
+    bool DictionaryReader::Open(const std::string& path)
+    {
+        file_ = std::fopen(path.c_str(), "rb");
+        if (file_ == nullptr)
+            return false;
+        // Every read asks for a whole block, so stdio's own buffer would only
+        // add a copy.
+        std::setvbuf(file_, nullptr, _IONBF, 0);
+        buffer_.reset(new char[block_]);
+        if (!Read() && std::ferror(file_) != 0) {
+            std::fclose(file_);
+            file_ = nullptr;
+            return false;
+        }
+        return true;
+    }
+
+    bool DictionaryReader::Read()
+    {
+        size_ = 0;
+        for (;;) {
+            errno = 0;
+            size_ += std::fread(buffer_.get() + size_, 1, block_ - size_, file_);
+            if (size_ == block_ || std::feof(file_) != 0)
+                break;
+            // fread gives up on a read that a signal interrupted (a handler
+            // installed without SA_RESTART), and such a short block would end the
+            // scan early: clear the error and read on. Any other error ends the
+            // scan as the end of the file does.
+            if (std::ferror(file_) == 0 || errno != EINTR)
+                break;
+            std::clearerr(file_);
+        }
+        return size_ != 0;
+    }
 
 } // namespace detail
 } // namespace PX482

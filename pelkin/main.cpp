@@ -23,20 +23,24 @@ int gNumFiles = 0;
 
 // Standard output is fully buffered; a failed write may only show when the
 // buffer is flushed, so every way out of the program flushes and checks.
-bool output_ok() {
+bool output_ok()
+{
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
 // Output that cannot be written makes a status of 0 into 1. A bad command
 // line keeps 255 whether or not its messages were written, so a script
 // learns the same thing with any standard output.
-[[noreturn]] void finish(int status) {
-    if (!output_ok() && status == 0) status = 1;
+[[noreturn]] void finish(int status)
+{
+    if (!output_ok() && status == 0)
+        status = 1;
     std::free(gFiles);
     std::exit(status);
 }
 
-void usage() {
+void usage()
+{
     std::fputs("Usage: pelkin [options] [file1 file2 ...] \n"
                "\n"
                "Options:\n"
@@ -46,30 +50,35 @@ void usage() {
                "\n"
                "If no input files are specified, read from stdin.\n"
                "\n",
-               stdout);
+        stdout);
 }
 
 // Reads a width as strtol does in base 10 ("8abc" is 8, "abc" and "" are 0,
 // "010" is 10), refusing what no dump can use: negative values, values above
 // kMaxWidth and values beyond the range of a long.
-bool read_width(const char* text, int* width) {
+bool read_width(const char* text, int* width)
+{
     errno = 0;
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (errno == ERANGE || value < 0 || value > kMaxWidth) return false;
+    if (errno == ERANGE || value < 0 || value > kMaxWidth)
+        return false;
     *width = static_cast<int>(value);
     return true;
 }
 
-void add_file(char* name, int* count) {
-    if (gFiles) gFiles[*count] = name;
+void add_file(char* name, int* count)
+{
+    if (gFiles)
+        gFiles[*count] = name;
     ++*count;
 }
 
 // One pass over the command line. Returns the number of file names; when
 // gFiles is set, also stores them there. Exits on -h and on errors, so a
 // second pass never meets an error the first one has not already reported.
-int parse_commandline(int argc, char** argv) {
+int parse_commandline(int argc, char** argv)
+{
     static const struct option long_options[] = {
         {"color", no_argument, nullptr, 'c'},
         {"help", no_argument, nullptr, 'h'},
@@ -135,10 +144,13 @@ int parse_commandline(int argc, char** argv) {
 
 // Dumps one input and writes the empty line that follows every dump.
 // Returns false when standard output failed and the run must stop.
-bool run_one(const char* path, int* status) {
+bool run_one(const char* path, int* status)
+{
     const DumpResult r = dump(path, gWidth, gColor);
-    if (r == kDumpOutputFailed || std::putchar('\n') == EOF) return false;
-    if (r == kDumpInputFailed) *status = 1;
+    if (r == kDumpOutputFailed || std::putchar('\n') == EOF)
+        return false;
+    if (r == kDumpInputFailed)
+        *status = 1;
     return true;
 }
 
@@ -149,37 +161,43 @@ bool run_one(const char* path, int* status) {
 // descriptor would (a closed standard output is a failed write, status 1),
 // and standard input, read directly or through /dev/stdin, is a folder that
 // cannot be dumped. Returns false when no stand-in can be had.
-bool hold_standard_descriptors() {
+bool hold_standard_descriptors()
+{
     for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
         const int got = open("/", O_RDONLY | O_DIRECTORY);
         if (got != fd) {
-            if (got >= 0) close(got);
+            if (got >= 0)
+                close(got);
             return false;
         }
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     // Without them nothing can be reported safely; 1 is the status of output
     // that cannot be written.
-    if (!hold_standard_descriptors()) return 1;
+    if (!hold_standard_descriptors())
+        return 1;
 
     // Rows go out in large blocks; the buffer gathers the small pieces
     // between them (titles, messages, empty lines).  A terminal gets every
     // line as soon as it is complete.
     static char stdout_buffer[1 << 16];
-    std::setvbuf(stdout, stdout_buffer, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF,
-                 sizeof stdout_buffer);
+    std::setvbuf(
+        stdout, stdout_buffer, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, sizeof stdout_buffer);
 
     gNumFiles = parse_commandline(argc, argv);
 
     int status = 0;
     if (gNumFiles == 0) {
-        if (!run_one(nullptr, &status)) finish(1);
+        if (!run_one(nullptr, &status))
+            finish(1);
         finish(status);
     }
 
@@ -191,7 +209,8 @@ int main(int argc, char** argv) {
     parse_commandline(argc, argv);
 
     for (int i = 0; i < gNumFiles; ++i) {
-        if (!run_one(gFiles[i], &status)) finish(1);
+        if (!run_one(gFiles[i], &status))
+            finish(1);
     }
     finish(status);
 }

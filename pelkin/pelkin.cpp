@@ -24,7 +24,7 @@ namespace {
 const char kTitleColor[] = "\33[1;37;104m";
 const char kLabelColor[] = "\33[0;93m";
 const char kReset[] = "\33[0m";
-constexpr std::size_t kEscLen = 7;  // the label escape
+constexpr std::size_t kEscLen = 7; // the label escape
 constexpr std::size_t kResetLen = 4;
 
 // Aim for about this many input bytes per read, so that a narrow dump still
@@ -33,14 +33,16 @@ constexpr std::size_t kBlockTarget = 64 * 1024;
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
-char* put(char* p, const char* s, std::size_t n) {
+char* put(char* p, const char* s, std::size_t n)
+{
     std::memcpy(p, s, n);
     return p + n;
 }
 
 // Upper-case hexadecimal, at least `min_digits` digits, more when the value
 // needs them.
-char* put_hex(char* p, std::uint64_t value, int min_digits) {
+char* put_hex(char* p, std::uint64_t value, int min_digits)
+{
     int digits = min_digits;
     while (digits < 16 && (value >> (4 * digits)) != 0) {
         ++digits;
@@ -56,11 +58,12 @@ char* put_hex(char* p, std::uint64_t value, int min_digits) {
 // Only the tests look at it: it tells them that the signals they send did
 // reach a waiting read, so that a test of that path cannot pass without
 // taking it.  Another thread reads it while the dump runs, hence atomic.
-std::atomic<unsigned long> gInterruptedReads{0};
+std::atomic<unsigned long> gInterruptedReads {0};
 
 // Reads until `want` bytes are in, the input ends or a read fails, so that a
 // pipe delivering small pieces still yields full rows.
-std::size_t fill(int fd, unsigned char* buf, std::size_t want, bool* failed) {
+std::size_t fill(int fd, unsigned char* buf, std::size_t want, bool* failed)
+{
     std::size_t got = 0;
     while (got < want) {
         const ssize_t r = read(fd, buf + got, want - got);
@@ -80,10 +83,12 @@ std::size_t fill(int fd, unsigned char* buf, std::size_t want, bool* failed) {
 
 // One read, however little it brings: what a terminal or a pipe has now.
 // Returns 0 at the end of the input or when the read fails.
-std::size_t read_some(int fd, unsigned char* buf, std::size_t want, bool* failed) {
+std::size_t read_some(int fd, unsigned char* buf, std::size_t want, bool* failed)
+{
     for (;;) {
         const ssize_t r = read(fd, buf, want);
-        if (r >= 0) return static_cast<std::size_t>(r);
+        if (r >= 0)
+            return static_cast<std::size_t>(r);
         if (errno != EINTR) {
             *failed = true;
             return 0;
@@ -92,7 +97,8 @@ std::size_t read_some(int fd, unsigned char* buf, std::size_t want, bool* failed
     }
 }
 
-bool out(const char* s, std::size_t n) {
+bool out(const char* s, std::size_t n)
+{
     return std::fwrite(s, 1, n, stdout) == n;
 }
 
@@ -104,11 +110,13 @@ bool gOutputWidened = false;
 // process at the other end is woken every few writes: `pelkin big | cat`
 // ran in less than half the time with 1 MiB, `cat big | pelkin` in 0.9x. A
 // failure changes nothing but the speed.
-void widen_pipe(int fd) {
+void widen_pipe(int fd)
+{
 #ifdef F_SETPIPE_SZ
     const int want = 1 << 20;
     const int have = fcntl(fd, F_GETPIPE_SZ);
-    if (have >= 0 && have < want) fcntl(fd, F_SETPIPE_SZ, want);
+    if (have >= 0 && have < want)
+        fcntl(fd, F_SETPIPE_SZ, want);
 #else
     (void)fd;
 #endif
@@ -117,11 +125,13 @@ void widen_pipe(int fd) {
 // A block of rows straight to standard output, past the stdio buffer, which
 // the caller has flushed. Through fwrite every block would cost a second
 // write and a copy of its last part into the buffer.
-bool out_direct(const char* s, std::size_t n) {
+bool out_direct(const char* s, std::size_t n)
+{
     while (n > 0) {
         const ssize_t w = write(STDOUT_FILENO, s, n);
         if (w < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         s += w;
@@ -130,26 +140,29 @@ bool out_direct(const char* s, std::size_t n) {
     return true;
 }
 
-DumpResult cannot_open(const char* name) {
+DumpResult cannot_open(const char* name)
+{
     return std::printf("Can't open %s for binary read\n", name) < 0 ? kDumpOutputFailed
-                                                                     : kDumpInputFailed;
+                                                                    : kDumpInputFailed;
 }
 
 // True when the input `st` is the very file that standard output writes to.
 // Dumping it would read back the dump as it grows, so a second `pelkin *
 // > dump.txt` in the same folder would fill the disk.  Only a regular file
 // can be both: /dev/null, a terminal or a pipe on both sides is harmless.
-bool is_standard_output(const struct stat& st) {
+bool is_standard_output(const struct stat& st)
+{
     struct stat out_st;
-    return S_ISREG(st.st_mode) && fstat(STDOUT_FILENO, &out_st) == 0 &&
-           S_ISREG(out_st.st_mode) && out_st.st_dev == st.st_dev && out_st.st_ino == st.st_ino;
+    return S_ISREG(st.st_mode) && fstat(STDOUT_FILENO, &out_st) == 0 && S_ISREG(out_st.st_mode) &&
+        out_st.st_dev == st.st_dev && out_st.st_ino == st.st_ino;
 }
 
 // Says on standard error why the input is left out: standard output is the
 // file in question, so a message there would land in it and tell no one.
 // Nothing of this input reaches standard output.  A failed write of the
 // message changes nothing: the input already counts as failed.
-DumpResult refuse_output_as_input(const char* name) {
+DumpResult refuse_output_as_input(const char* name)
+{
     std::fprintf(stderr, "pelkin: %s: input file is output file\n", name);
     return kDumpInputFailed;
 }
@@ -157,28 +170,35 @@ DumpResult refuse_output_as_input(const char* name) {
 // Bytes that write_head needs for a name of `name_len` bytes: the labels
 // take at most five columns each (from 0x100 on they have more than two
 // digits), the rule four, and the title and escapes fit in the slack.
-std::size_t head_capacity(std::size_t width, std::size_t name_len) {
+std::size_t head_capacity(std::size_t width, std::size_t name_len)
+{
     return 9 * width + name_len + 64;
 }
 
 // Title, label line and rule, built in `buf` (head_capacity bytes) and
 // written at once.
-bool write_head(char* buf, const char* name, std::size_t width, int color) {
+bool write_head(char* buf, const char* name, std::size_t width, int color)
+{
     char* p = buf;
     *p++ = '\n';
-    if (color) p = put(p, kTitleColor, sizeof kTitleColor - 1);
+    if (color)
+        p = put(p, kTitleColor, sizeof kTitleColor - 1);
     p = put(p, name, std::strlen(name));
     *p++ = ':';
-    if (color) p = put(p, kReset, kResetLen);
+    if (color)
+        p = put(p, kReset, kResetLen);
     *p++ = '\n';
     p = put(p, "      ", 6);
-    if (color) p = put(p, kLabelColor, kEscLen);
+    if (color)
+        p = put(p, kLabelColor, kEscLen);
     for (std::size_t i = 0; i < width; ++i) {
-        if (i == width / 2) *p++ = ' ';
+        if (i == width / 2)
+            *p++ = ' ';
         *p++ = ' ';
         p = put_hex(p, i, 2);
     }
-    if (color) p = put(p, kReset, kResetLen);
+    if (color)
+        p = put(p, kReset, kResetLen);
     *p++ = '\n';
     std::memset(p, '-', 4 * width + 10);
     p += 4 * width + 10;
@@ -186,31 +206,36 @@ bool write_head(char* buf, const char* name, std::size_t width, int color) {
     return out(buf, static_cast<std::size_t>(p - buf));
 }
 
-}  // namespace
+} // namespace
 
-std::size_t row_capacity(std::size_t width) {
+std::size_t row_capacity(std::size_t width)
+{
     // Escapes, up to 16 offset digits, the fields and the newline take at
     // most 4 * width + 46; the rest is slack for the kernels, which store
     // whole vectors and may run up to 18 bytes past the end of a row.
     return 4 * width + 64;
 }
 
-std::size_t format_row(char* out_buf, const unsigned char* bytes, std::size_t n,
-                       std::size_t width, std::uint64_t offset, int color) {
+std::size_t format_row(char* out_buf, const unsigned char* bytes, std::size_t n, std::size_t width,
+    std::uint64_t offset, int color)
+{
     // A block no longer than its width is exactly one row.
     return format_block(out_buf, bytes, n, width, offset, color);
 }
 
 std::size_t format_block(char* out_buf, const unsigned char* bytes, std::size_t n,
-                         std::size_t width, std::uint64_t offset, int color) {
+    std::size_t width, std::uint64_t offset, int color)
+{
     return rows::chosen_kernel().format(out_buf, bytes, n, width, offset, color);
 }
 
-unsigned long interrupted_reads() {
+unsigned long interrupted_reads()
+{
     return gInterruptedReads.load(std::memory_order_relaxed);
 }
 
-int RED() {
+int RED()
+{
     return std::printf("\33[1;37;41m");
 }
 
@@ -223,7 +248,8 @@ namespace {
 // far as it makes whole rows, and those rows are shown at once: the rest
 // of a row waits for its bytes or for the end of the input.
 DumpResult dump_open(int fd, const char* name, std::size_t w, int color, bool eager,
-                     unsigned char* block, std::size_t block_size, char* obuf) {
+    unsigned char* block, std::size_t block_size, char* obuf)
+{
     // The first read comes before anything is written, so that an input
     // that opens but cannot be read gets the message instead of a title.
     // Width 0 has no rows and reads nothing.
@@ -232,13 +258,16 @@ DumpResult dump_open(int fd, const char* name, std::size_t w, int color, bool ea
     if (w > 0) {
         have = eager ? read_some(fd, block, block_size, &read_failed)
                      : fill(fd, block, block_size, &read_failed);
-        if (have == 0 && read_failed) return cannot_open(name);
+        if (have == 0 && read_failed)
+            return cannot_open(name);
     }
 
-    if (!write_head(obuf, name, w, color)) return kDumpOutputFailed;
+    if (!write_head(obuf, name, w, color))
+        return kDumpOutputFailed;
     // Into a file or a pipe the rows bypass stdio, so what it holds goes
     // first; a terminal gets them through it, flushed after every read.
-    if (!eager && std::fflush(stdout) != 0) return kDumpOutputFailed;
+    if (!eager && std::fflush(stdout) != 0)
+        return kDumpOutputFailed;
     if (!eager && !gOutputWidened) {
         widen_pipe(STDOUT_FILENO);
         gOutputWidened = true;
@@ -253,10 +282,13 @@ DumpResult dump_open(int fd, const char* name, std::size_t w, int color, bool ea
         if (n > 0) {
             const std::size_t len = format_block(obuf, block, n, w, offset, color);
             offset += n;
-            if (!(eager ? out(obuf, len) : out_direct(obuf, len))) return kDumpOutputFailed;
+            if (!(eager ? out(obuf, len) : out_direct(obuf, len)))
+                return kDumpOutputFailed;
         }
-        if (eager && std::fflush(stdout) != 0) return kDumpOutputFailed;
-        if (ended) break;
+        if (eager && std::fflush(stdout) != 0)
+            return kDumpOutputFailed;
+        if (ended)
+            break;
         std::memmove(block, block + n, have - n);
         have -= n;
         const std::size_t want = block_size - have;
@@ -269,9 +301,10 @@ DumpResult dump_open(int fd, const char* name, std::size_t w, int color, bool ea
     return read_failed ? kDumpInputFailed : kDumpOk;
 }
 
-}  // namespace
+} // namespace
 
-DumpResult dump(const char* path, int width, int color) {
+DumpResult dump(const char* path, int width, int color)
+{
     // The command line refuses other widths; bound them here all the same so
     // that no call can size a buffer from a negative or huge value.
     const std::size_t w =
@@ -279,7 +312,8 @@ DumpResult dump(const char* path, int width, int color) {
     const char* const name = path ? path : "stdin";
 
     const int fd = path ? open(path, O_RDONLY | O_CLOEXEC) : STDIN_FILENO;
-    if (fd < 0) return cannot_open(name);
+    if (fd < 0)
+        return cannot_open(name);
 
     DumpResult result = kDumpInputFailed;
     struct stat st;
@@ -291,7 +325,8 @@ DumpResult dump(const char* path, int width, int color) {
     } else if (known && is_standard_output(st)) {
         result = refuse_output_as_input(name);
     } else {
-        if (known && S_ISFIFO(st.st_mode)) widen_pipe(fd);
+        if (known && S_ISFIFO(st.st_mode))
+            widen_pipe(fd);
         const std::size_t rows_per_block =
             w == 0 ? 0 : (kBlockTarget / w > 0 ? kBlockTarget / w : 1);
         const std::size_t block_size = rows_per_block * w;
@@ -302,16 +337,16 @@ DumpResult dump(const char* path, int width, int color) {
         // Without its buffers the input cannot be dumped; it counts as a
         // failed input and the driver goes on with the next one.
         if (block && obuf) {
-            result = dump_open(fd, name, w, color, isatty(STDOUT_FILENO) != 0, block,
-                               block_size, obuf);
+            result =
+                dump_open(fd, name, w, color, isatty(STDOUT_FILENO) != 0, block, block_size, obuf);
         } else {
-            result = std::printf("Failed to malloc buffers for %s.\n", name) < 0
-                         ? kDumpOutputFailed
-                         : kDumpInputFailed;
+            result = std::printf("Failed to malloc buffers for %s.\n", name) < 0 ? kDumpOutputFailed
+                                                                                 : kDumpInputFailed;
         }
         std::free(block);
         std::free(obuf);
     }
-    if (path) close(fd);
+    if (path)
+        close(fd);
     return result;
 }

@@ -17,9 +17,9 @@ constexpr int kMaxWidth = 65536;
 
 // What `dump` reports back to the driver.
 enum DumpResult {
-    kDumpOk = 0,            // the input was dumped completely
-    kDumpInputFailed = 1,   // it could not be opened or read; go on with the next
-    kDumpOutputFailed = 2   // standard output refused a write; stop everything
+    kDumpOk = 0,          // the input was dumped completely
+    kDumpInputFailed = 1, // it could not be opened or read; go on with the next
+    kDumpOutputFailed = 2 // standard output refused a write; stop everything
 };
 
 // Writes the dump of the file at `path` (standard input when `path` is null)
@@ -42,13 +42,13 @@ std::size_t row_capacity(std::size_t width);
 // the input, newline included, into `out`, which must hold
 // row_capacity(width) bytes. Returns the number of bytes of the row; the
 // bytes after them, up to the capacity, are scratch.
-std::size_t format_row(char* out, const unsigned char* bytes, std::size_t n,
-                       std::size_t width, std::uint64_t offset, int color);
+std::size_t format_row(char* out, const unsigned char* bytes, std::size_t n, std::size_t width,
+    std::uint64_t offset, int color);
 
 // Formats the rows of `n` bytes (n >= 1) that start at `offset`: full rows of
 // `width`, the last one shorter when n is not a multiple of it. `out` must
 // hold row_capacity(width) bytes for every row. Returns the bytes written.
-std::size_t format_block(char* out, const unsigned char* bytes, std::size_t n,
-                         std::size_t width, std::uint64_t offset, int color);
+std::size_t format_block(char* out, const unsigned char* bytes, std::size_t n, std::size_t width,
+    std::uint64_t offset, int color);
 
 #endif

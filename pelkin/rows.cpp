@@ -13,38 +13,41 @@ namespace rows {
 
 namespace {
 
-Kernels usable;
-pthread_once_t usable_once = PTHREAD_ONCE_INIT;
+    Kernels usable;
+    pthread_once_t usable_once = PTHREAD_ONCE_INIT;
 
-void find_usable() {
-    Kernels found{};
-    found.list[found.count++] = Kernel{"plain", format_block_plain};
+    void find_usable()
+    {
+        Kernels found {};
+        found.list[found.count++] = Kernel {"plain", format_block_plain};
 #if PELKIN_ROWS_X86
-    // The answers come from data that the compiler's runtime fills in from
-    // a constructor of its own; filling it in here first keeps them right
-    // even when the first block is formatted before that constructor ran
-    // (from another static initialiser, say).
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("ssse3")) {
-        found.list[found.count++] = Kernel{"ssse3", format_block_ssse3};
-        // The AVX2 kernel hands its narrow and short rows to the SSSE3 one.
-        if (__builtin_cpu_supports("avx2")) {
-            found.list[found.count++] = Kernel{"avx2", format_block_avx2};
+        // The answers come from data that the compiler's runtime fills in from
+        // a constructor of its own; filling it in here first keeps them right
+        // even when the first block is formatted before that constructor ran
+        // (from another static initialiser, say).
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("ssse3")) {
+            found.list[found.count++] = Kernel {"ssse3", format_block_ssse3};
+            // The AVX2 kernel hands its narrow and short rows to the SSSE3 one.
+            if (__builtin_cpu_supports("avx2")) {
+                found.list[found.count++] = Kernel {"avx2", format_block_avx2};
+            }
         }
-    }
 #endif
-    usable = found;
-}
+        usable = found;
+    }
 
-}  // namespace
+} // namespace
 
-const Kernels& usable_kernels() {
+const Kernels& usable_kernels()
+{
     pthread_once(&usable_once, find_usable);
     return usable;
 }
 
-const Kernel& chosen_kernel() {
+const Kernel& chosen_kernel()
+{
     return usable_kernels().back();
 }
 
-}  // namespace rows
+} // namespace rows

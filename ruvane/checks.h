@@ -12,22 +12,22 @@
 
 // What the checks found in one input.
 struct Findings {
-	uint64_t tabs;
-	uint64_t long_count;
-	uint64_t longest;        // the first longest long line
-	uint64_t longest_line;
+    uint64_t tabs;
+    uint64_t long_count;
+    uint64_t longest; // the first longest long line
+    uint64_t longest_line;
 };
 
 // Reads the input once and runs the checks: TABs when tabs is set, lines
 // longer than limit when limit is not 0.  Returns 0, or -1 when the input
 // cannot be read; nothing is held then.
-int check_input(const Input &in, bool tabs, uint64_t limit, bool verbose, Findings *found);
+int check_input(const Input& in, bool tabs, uint64_t limit, bool verbose, Findings* found);
 
 // Writes the held long-line reports and forgets them.  Returns 0, or -1 when
 // the text of one cannot be read again; that report is closed first.
-int replay_held(const Input &in);
+int replay_held(const Input& in);
 
 // The number of bytes equal to c in [p, p + n).
-uint64_t count_byte(const char *p, size_t n, char c);
+uint64_t count_byte(const char* p, size_t n, char c);
 
 #endif

@@ -19,8 +19,8 @@ namespace {
 // knows its name.  It is bit 5 of ECX in the extended leaf 0x80000001.
 bool has_lzcnt()
 {
-	unsigned a, b, c, d;
-	return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & (1u << 5)) != 0;
+    unsigned a, b, c, d;
+    return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & (1u << 5)) != 0;
 }
 #endif
 
@@ -29,29 +29,29 @@ pthread_once_t kernels_once = PTHREAD_ONCE_INIT;
 
 void find_kernels()
 {
-	KernelList k = {{{"plain", scan_lines_plain}}, 1};
+    KernelList k = {{{"plain", scan_lines_plain}}, 1};
 #if defined(__x86_64__) && !TEXTKIT_PORTABLE
-	// SSE2 is part of every x86-64 CPU; AVX2 has to be asked for, and so do
-	// POPCNT, BMI1 and LZCNT, which the AVX2 kernel uses too.
-	k.items[k.count++] = {"sse2", scan_lines_sse2};
-	__builtin_cpu_init();
-	if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-	    __builtin_cpu_supports("bmi") && has_lzcnt())
-		k.items[k.count++] = {"avx2", scan_lines_avx2};
+    // SSE2 is part of every x86-64 CPU; AVX2 has to be asked for, and so do
+    // POPCNT, BMI1 and LZCNT, which the AVX2 kernel uses too.
+    k.items[k.count++] = {"sse2", scan_lines_sse2};
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+        __builtin_cpu_supports("bmi") && has_lzcnt())
+        k.items[k.count++] = {"avx2", scan_lines_avx2};
 #endif
-	kernels = k;
+    kernels = k;
 }
 
 } // namespace
 
-const KernelList &usable_kernels()
+const KernelList& usable_kernels()
 {
-	pthread_once(&kernels_once, find_kernels);
-	return kernels;
+    pthread_once(&kernels_once, find_kernels);
+    return kernels;
 }
 
-const Kernel &chosen_kernel()
+const Kernel& chosen_kernel()
 {
-	const KernelList &k = usable_kernels();
-	return k.items[k.count - 1];
+    const KernelList& k = usable_kernels();
+    return k.items[k.count - 1];
 }

@@ -12,42 +12,48 @@
 
 // What one block holds.  Line numbers count from 1 within the block.
 struct LineCounts {
-	uint64_t lines;
-	uint64_t tabs;
-	uint64_t long_count;     // lines longer than the limit
-	uint64_t longest;        // the first longest of them, when there is one
-	uint64_t longest_line;
+    uint64_t lines;
+    uint64_t tabs;
+    uint64_t long_count; // lines longer than the limit
+    uint64_t longest;    // the first longest of them, when there is one
+    uint64_t longest_line;
 };
 
 // Scans [p, p + n), n > 0, which must end with a line feed.  Returns false,
 // with *out undefined, when the block holds a NUL byte: a NUL cuts its line's
 // text short, which the block walk does not model.  limit is never 0.
-typedef bool (*LineScanFn)(const char *p, size_t n, uint64_t limit, LineCounts *out);
+typedef bool (*LineScanFn)(const char* p, size_t n, uint64_t limit, LineCounts* out);
 
 struct Kernel {
-	const char *name;    // "plain", "sse2" or "avx2"
-	LineScanFn fn;
+    const char* name; // "plain", "sse2" or "avx2"
+    LineScanFn fn;
 };
 
 // A short list of kernels, in order.
 struct KernelList {
-	Kernel items[3];
-	size_t count;
-	const Kernel *begin() const { return items; }
-	const Kernel *end() const { return items + count; }
+    Kernel items[3];
+    size_t count;
+    const Kernel* begin() const
+    {
+        return items;
+    }
+    const Kernel* end() const
+    {
+        return items + count;
+    }
 };
 
 // The kernels this build has and this CPU can run: "plain" first, the
 // preferred one last.  Worked out once, at the first call.
-const KernelList &usable_kernels();
+const KernelList& usable_kernels();
 
 // The preferred kernel: the last of usable_kernels().
-const Kernel &chosen_kernel();
+const Kernel& chosen_kernel();
 
-bool scan_lines_plain(const char *p, size_t n, uint64_t limit, LineCounts *out);
+bool scan_lines_plain(const char* p, size_t n, uint64_t limit, LineCounts* out);
 #if defined(__x86_64__) && !TEXTKIT_PORTABLE
-bool scan_lines_sse2(const char *p, size_t n, uint64_t limit, LineCounts *out);
-bool scan_lines_avx2(const char *p, size_t n, uint64_t limit, LineCounts *out);
+bool scan_lines_sse2(const char* p, size_t n, uint64_t limit, LineCounts* out);
+bool scan_lines_avx2(const char* p, size_t n, uint64_t limit, LineCounts* out);
 #endif
 
 #endif

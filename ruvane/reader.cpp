@@ -16,7 +16,7 @@
 namespace {
 
 const size_t kCap = kReadBuffer;
-char *gBuf;    // two reads' worth, and a spare byte for the tail's terminator
+char* gBuf; // two reads' worth, and a spare byte for the tail's terminator
 
 #ifdef MADV_HUGEPAGE
 // A large file is read through a buffer in one huge page where the system
@@ -34,14 +34,14 @@ bool gHuge;
 // Where it cannot be had, the buffer stays as it is.
 void use_huge_buffer()
 {
-	void *p = nullptr;
-	if (posix_memalign(&p, kHugePage, kHugePage) != 0)
-		return;
-	// Refused, the advice leaves ordinary pages: slower, but the same bytes.
-	madvise(p, kHugePage, MADV_HUGEPAGE);
-	free(gBuf);
-	gBuf = static_cast<char *>(p);
-	gHuge = true;
+    void* p = nullptr;
+    if (posix_memalign(&p, kHugePage, kHugePage) != 0)
+        return;
+    // Refused, the advice leaves ordinary pages: slower, but the same bytes.
+    madvise(p, kHugePage, MADV_HUGEPAGE);
+    free(gBuf);
+    gBuf = static_cast<char*>(p);
+    gHuge = true;
 }
 #endif
 
@@ -49,23 +49,23 @@ void use_huge_buffer()
 // few bytes from the end; in a line longer than the buffer there is none,
 // and the whole read has to be searched, so that search must run at the
 // speed of the library's memchr, not a byte at a time.
-const char *last_lf(const char *from, const char *to)
+const char* last_lf(const char* from, const char* to)
 {
 #ifdef __GLIBC__
-	return static_cast<const char *>(memrchr(from, '\n', static_cast<size_t>(to - from)));
+    return static_cast<const char*>(memrchr(from, '\n', static_cast<size_t>(to - from)));
 #else
-	const char *near = to - from > 256 ? to - 256 : from;
-	for (const char *q = to; q > near;)
-		if (*--q == '\n')
-			return q;
-	const char *last = nullptr;
-	for (const char *q = from; q < near; q++) {
-		q = static_cast<const char *>(memchr(q, '\n', static_cast<size_t>(near - q)));
-		if (q == nullptr)
-			break;
-		last = q;
-	}
-	return last;
+    const char* near = to - from > 256 ? to - 256 : from;
+    for (const char* q = to; q > near;)
+        if (*--q == '\n')
+            return q;
+    const char* last = nullptr;
+    for (const char* q = from; q < near; q++) {
+        q = static_cast<const char*>(memchr(q, '\n', static_cast<size_t>(near - q)));
+        if (q == nullptr)
+            break;
+        last = q;
+    }
+    return last;
 #endif
 }
 
@@ -73,97 +73,97 @@ const char *last_lf(const char *from, const char *to)
 
 void out_of_memory()
 {
-	outstr("Failed to malloc a line buffer.\n");
-	outexit(5);
+    outstr("Failed to malloc a line buffer.\n");
+    outexit(5);
 }
 
-int read_lines(const Input &in, const LineSink &sink)
+int read_lines(const Input& in, const LineSink& sink)
 {
-	if (gBuf == nullptr) {
-		gBuf = static_cast<char *>(malloc(2 * kCap + 1));
-		if (gBuf == nullptr)
-			out_of_memory();
-	}
+    if (gBuf == nullptr) {
+        gBuf = static_cast<char*>(malloc(2 * kCap + 1));
+        if (gBuf == nullptr)
+            out_of_memory();
+    }
 #ifdef MADV_HUGEPAGE
-	if (!gHuge && in.size >= kHugeFrom)
-		use_huge_buffer();
+    if (!gHuge && in.size >= kHugeFrom)
+        use_huge_buffer();
 #endif
-	// Every read fills the second half of the buffer, whole, so that the
-	// copy out of the system always starts at the same aligned place; the
-	// bytes held from the read before, the start of a line that it cut in
-	// two, wait just in front of it, in the first half.
-	char *const area = gBuf + kCap;
-	size_t len = 0;       // bytes held, none of them a line feed
-	uint64_t front = 0;   // where the held bytes stand in the input
-	bool piece = false;   // a line that outgrew the buffer is open
+    // Every read fills the second half of the buffer, whole, so that the
+    // copy out of the system always starts at the same aligned place; the
+    // bytes held from the read before, the start of a line that it cut in
+    // two, wait just in front of it, in the first half.
+    char* const area = gBuf + kCap;
+    size_t len = 0;     // bytes held, none of them a line feed
+    uint64_t front = 0; // where the held bytes stand in the input
+    bool piece = false; // a line that outgrew the buffer is open
 
-	for (;;) {
-		ssize_t got = read(in.fd, area, kCap);
-		if (got < 0) {
-			if (errno == EINTR)
-				continue;
-			return -1;
-		}
-		if (got == 0)
-			break;
-		char *start = area - len;
-		char *end = area + got;
-		const char *lf = last_lf(area, end);
-		if (lf == nullptr) {
-			// No line ends here.  A line that has reached the size of
-			// the buffer goes on in parts of exactly that size.
-			size_t total = len + static_cast<size_t>(got);
-			if (total >= kCap) {
-				sink.piece(sink.ctx, start, kCap, front);
-				piece = true;
-				front += kCap;
-				start += kCap;
-				total -= kCap;
-			}
-			memmove(area - total, start, total);
-			len = total;
-			continue;
-		}
-		char *p = start;
-		char *after = const_cast<char *>(lf) + 1;
-		if (piece) {
-			char *e = static_cast<char *>(memchr(p, '\n', static_cast<size_t>(after - p)));
-			if (e != p)
-				sink.piece(sink.ctx, p, static_cast<size_t>(e - p), front);
-			piece = false;
-			if (sink.piece_end(sink.ctx) != 0)
-				return -1;
-			p = e + 1;
-		}
-		// The line feed that ends an open piece may be the last byte read.
-		if (p != after)
-			sink.block(sink.ctx, p, static_cast<size_t>(after - p));
-		front += static_cast<uint64_t>(after - start);
-		len = static_cast<size_t>(end - after);
-		memmove(area - len, after, len);
-	}
-	char *start = area - len;
-	if (piece) {
-		if (len != 0)
-			sink.piece(sink.ctx, start, len, front);
-		return sink.piece_end(sink.ctx);
-	}
-	if (len != 0)
-		sink.tail(sink.ctx, start, len);
-	return 0;
+    for (;;) {
+        ssize_t got = read(in.fd, area, kCap);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        char* start = area - len;
+        char* end = area + got;
+        const char* lf = last_lf(area, end);
+        if (lf == nullptr) {
+            // No line ends here.  A line that has reached the size of
+            // the buffer goes on in parts of exactly that size.
+            size_t total = len + static_cast<size_t>(got);
+            if (total >= kCap) {
+                sink.piece(sink.ctx, start, kCap, front);
+                piece = true;
+                front += kCap;
+                start += kCap;
+                total -= kCap;
+            }
+            memmove(area - total, start, total);
+            len = total;
+            continue;
+        }
+        char* p = start;
+        char* after = const_cast<char*>(lf) + 1;
+        if (piece) {
+            char* e = static_cast<char*>(memchr(p, '\n', static_cast<size_t>(after - p)));
+            if (e != p)
+                sink.piece(sink.ctx, p, static_cast<size_t>(e - p), front);
+            piece = false;
+            if (sink.piece_end(sink.ctx) != 0)
+                return -1;
+            p = e + 1;
+        }
+        // The line feed that ends an open piece may be the last byte read.
+        if (p != after)
+            sink.block(sink.ctx, p, static_cast<size_t>(after - p));
+        front += static_cast<uint64_t>(after - start);
+        len = static_cast<size_t>(end - after);
+        memmove(area - len, after, len);
+    }
+    char* start = area - len;
+    if (piece) {
+        if (len != 0)
+            sink.piece(sink.ctx, start, len, front);
+        return sink.piece_end(sink.ctx);
+    }
+    if (len != 0)
+        sink.tail(sink.ctx, start, len);
+    return 0;
 }
 
-int pread_all(int fd, char *dst, size_t n, uint64_t off)
+int pread_all(int fd, char* dst, size_t n, uint64_t off)
 {
-	while (n > 0) {
-		ssize_t got = pread(fd, dst, n, static_cast<off_t>(off));
-		if (got < 0 && errno == EINTR)
-			continue;
-		if (got <= 0)
-			return -1;
-		dst += got;
-		off += static_cast<uint64_t>(got);
-		n -= static_cast<size_t>(got);
-	}
-	return 0;
+    while (n > 0) {
+        ssize_t got = pread(fd, dst, n, static_cast<off_t>(off));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return -1;
+        dst += got;
+        off += static_cast<uint64_t>(got);
+        n -= static_cast<size_t>(got);
+    }
+    return 0;
 }

@@ -19,36 +19,36 @@ const size_t kReadBuffer = RUVANE_READ_BUFFER;
 
 // The input being read.
 struct Input {
-	int fd;
-	bool seekable;    // a regular file: any range of it can be read again
-	off_t base;       // where reading started
-	uint64_t size;    // a regular file's size when it was opened, else 0
+    int fd;
+    bool seekable; // a regular file: any range of it can be read again
+    off_t base;    // where reading started
+    uint64_t size; // a regular file's size when it was opened, else 0
 };
 
 // Where the lines go; ctx is the receiver's own.  Offsets count from the
 // input's base.
 struct LineSink {
-	void *ctx;
-	// [p, p + n), n > 0, holds whole lines, each ended by its line feed.
-	void (*block)(void *ctx, char *p, size_t n);
-	// [p, p + n), n > 0, is the input's last line, without a line feed;
-	// p[n] may be overwritten.
-	void (*tail)(void *ctx, char *p, size_t n);
-	// [p, p + n), n > 0, is the next part, at offset at, of a line that
-	// did not fit in the buffer; piece_end follows the line's last part.
-	// Every part but the last is kReadBuffer bytes long.
-	// piece_end returns 0, or -1 to stop the read as failed.
-	void (*piece)(void *ctx, const char *p, size_t n, uint64_t at);
-	int (*piece_end)(void *ctx);
+    void* ctx;
+    // [p, p + n), n > 0, holds whole lines, each ended by its line feed.
+    void (*block)(void* ctx, char* p, size_t n);
+    // [p, p + n), n > 0, is the input's last line, without a line feed;
+    // p[n] may be overwritten.
+    void (*tail)(void* ctx, char* p, size_t n);
+    // [p, p + n), n > 0, is the next part, at offset at, of a line that
+    // did not fit in the buffer; piece_end follows the line's last part.
+    // Every part but the last is kReadBuffer bytes long.
+    // piece_end returns 0, or -1 to stop the read as failed.
+    void (*piece)(void* ctx, const char* p, size_t n, uint64_t at);
+    int (*piece_end)(void* ctx);
 };
 
 // Reads the input to its end.  Returns 0, or -1 when a read or piece_end
 // fails.
-int read_lines(const Input &in, const LineSink &sink);
+int read_lines(const Input& in, const LineSink& sink);
 
 // Reads n bytes at off, retrying short reads.  Returns 0, or -1 when the
 // read fails or the file has become shorter.
-int pread_all(int fd, char *dst, size_t n, uint64_t off);
+int pread_all(int fd, char* dst, size_t n, uint64_t off);
 
 // Reports that memory ran out, and ends the run with status 5.
 [[noreturn]] void out_of_memory();

@@ -7,7 +7,7 @@
 
 // Starts the reports about one file: name heads the first of them when
 // showfilename is set; color turns the colour roles on.
-void report_file(const char *name, int color, int showfilename);
+void report_file(const char* name, int color, int showfilename);
 
 // A per-line report comes in steps, so that the line's text between the bars
 // can come from the read buffer, the input or the held reports: the head,

@@ -14,32 +14,32 @@ namespace {
 
 char gOut[1 << 16];
 size_t gOutLen;
-int gToTerminal = -1;    // found out at the first write
+int gToTerminal = -1; // found out at the first write
 bool gHold;
-bool gLost;              // a write failed while held
+bool gLost; // a write failed while held
 
 void outfailed()
 {
-	gLost = true;
-	gOutLen = 0;
-	if (!gHold)
-		exit(4);
+    gLost = true;
+    gOutLen = 0;
+    if (!gHold)
+        exit(4);
 }
 
 } // namespace
 
-int write_all(int fd, const char *p, size_t n)
+int write_all(int fd, const char* p, size_t n)
 {
-	while (n > 0) {
-		ssize_t put = write(fd, p, n);
-		if (put < 0 && errno == EINTR)
-			continue;
-		if (put <= 0)
-			return -1;
-		p += put;
-		n -= static_cast<size_t>(put);
-	}
-	return 0;
+    while (n > 0) {
+        ssize_t put = write(fd, p, n);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return -1;
+        p += put;
+        n -= static_cast<size_t>(put);
+    }
+    return 0;
 }
 
 // Through a pipe of the usual 64 KiB, the process at the other end is woken
@@ -49,79 +49,79 @@ int write_all(int fd, const char *p, size_t n)
 void widen_pipe(int fd)
 {
 #ifdef F_SETPIPE_SZ
-	const int want = 1 << 20;
-	int have = fcntl(fd, F_GETPIPE_SZ);
-	if (have >= 0 && have < want)
-		fcntl(fd, F_SETPIPE_SZ, want);
+    const int want = 1 << 20;
+    int have = fcntl(fd, F_GETPIPE_SZ);
+    if (have >= 0 && have < want)
+        fcntl(fd, F_SETPIPE_SZ, want);
 #else
-	(void)fd;
+    (void)fd;
 #endif
 }
 
 int outflush()
 {
-	size_t n = gOutLen;
-	gOutLen = 0;
-	return write_all(STDOUT_FILENO, gOut, n);
+    size_t n = gOutLen;
+    gOutLen = 0;
+    return write_all(STDOUT_FILENO, gOut, n);
 }
 
-void outbytes(const char *p, size_t n)
+void outbytes(const char* p, size_t n)
 {
-	if (gToTerminal < 0) {
-		gToTerminal = isatty(STDOUT_FILENO);
-		if (!gToTerminal)
-			widen_pipe(STDOUT_FILENO);
-	}
-	if (gLost)
-		return;
-	if (n > sizeof gOut - gOutLen) {
-		if (outflush() != 0) {
-			outfailed();
-			return;
-		}
-		// What would fill the buffer on its own goes out directly.
-		if (n >= sizeof gOut) {
-			if (write_all(STDOUT_FILENO, p, n) != 0)
-				outfailed();
-			return;
-		}
-	}
-	memcpy(gOut + gOutLen, p, n);
-	gOutLen += n;
-	if (gToTerminal && memchr(p, '\n', n) != nullptr && outflush() != 0)
-		outfailed();
+    if (gToTerminal < 0) {
+        gToTerminal = isatty(STDOUT_FILENO);
+        if (!gToTerminal)
+            widen_pipe(STDOUT_FILENO);
+    }
+    if (gLost)
+        return;
+    if (n > sizeof gOut - gOutLen) {
+        if (outflush() != 0) {
+            outfailed();
+            return;
+        }
+        // What would fill the buffer on its own goes out directly.
+        if (n >= sizeof gOut) {
+            if (write_all(STDOUT_FILENO, p, n) != 0)
+                outfailed();
+            return;
+        }
+    }
+    memcpy(gOut + gOutLen, p, n);
+    gOutLen += n;
+    if (gToTerminal && memchr(p, '\n', n) != nullptr && outflush() != 0)
+        outfailed();
 }
 
-void outstr(const char *s)
+void outstr(const char* s)
 {
-	outbytes(s, strlen(s));
+    outbytes(s, strlen(s));
 }
 
 void outnum(uint64_t v, int width)
 {
-	char buf[32];
-	char *end = buf + sizeof buf;
-	char *p = end;
+    char buf[32];
+    char* end = buf + sizeof buf;
+    char* p = end;
 
-	do {
-		*--p = static_cast<char>('0' + v % 10);
-		v /= 10;
-	} while (v != 0);
-	while (end - p < width)
-		*--p = ' ';
-	outbytes(p, static_cast<size_t>(end - p));
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (end - p < width)
+        *--p = ' ';
+    outbytes(p, static_cast<size_t>(end - p));
 }
 
 void outhold(bool hold)
 {
-	gHold = hold;
-	if (!hold && gLost)
-		exit(4);
+    gHold = hold;
+    if (!hold && gLost)
+        exit(4);
 }
 
 void outexit(int status)
 {
-	if ((gLost || outflush() != 0) && status < 4)
-		status = 4;
-	exit(status);
+    if ((gLost || outflush() != 0) && status < 4)
+        status = 4;
+    exit(status);
 }

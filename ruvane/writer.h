@@ -8,15 +8,15 @@
 
 // A failed write ends the run at once with status 4, so nothing is reported
 // as success after output was lost (but see outhold).
-void outbytes(const char *p, size_t n);
-void outstr(const char *s);
+void outbytes(const char* p, size_t n);
+void outstr(const char* s);
 
 // v in decimal, right-aligned in at least width places.
 void outnum(uint64_t v, int width);
 
 // Writes n bytes to fd, carrying on after interruptions by a signal.
 // Returns 0, or -1 when they cannot all be written.
-int write_all(int fd, const char *p, size_t n);
+int write_all(int fd, const char* p, size_t n);
 
 // Grows the buffer of the pipe fd, if it is one, to 1 MiB where the system
 // allows it.  A failure changes nothing but the speed.

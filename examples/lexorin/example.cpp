@@ -21,15 +21,14 @@ int main(int argc, char** argv)
         std::printf("cannot open %s\n", argv[1]);
         return 1;
     }
-    std::printf("%zu words, %zu to %zu letters long\n", info.count, info.shortest,
-                info.longest);
+    std::printf("%zu words, %zu to %zu letters long\n", info.count, info.shortest, info.longest);
 
     // The search stops at the first word that sorts after the one asked for,
     // so the file must be in `LC_ALL=C sort -f` order.
     const char* const queries[] = {"Apple", "banana", "kiwi"};
     for (const char* word : queries)
         std::printf("%-8s %s\n", word,
-                    checker.SpellCheck(word) == SpellChecker::scrWORD_OK ? "found" : "not found");
+            checker.SpellCheck(word) == SpellChecker::scrWORD_OK ? "found" : "not found");
 
     std::vector<std::size_t> lengths(info.longest + 1, 0);
     checker.WordLengths(lengths, info.longest);

@@ -55,7 +55,7 @@ void CheckMasks(const ScanKernel& kernel, const std::string& text)
 }
 
 void CheckKernel(const ScanKernel& kernel, const std::string& text, std::size_t block,
-                 const std::vector<std::string>& expected, std::size_t stop_choice)
+    const std::vector<std::string>& expected, std::size_t stop_choice)
 {
     CheckMasks(kernel, text);
 
@@ -96,12 +96,11 @@ void CheckKernel(const ScanKernel& kernel, const std::string& text, std::size_t 
         PX482::detail::WordSplitter splitter(kernel);
         std::unique_ptr<char[]> buffer(new char[text.size()]);
         std::memcpy(buffer.get(), text.data(), text.size());
-        const bool finished = splitter.Feed(buffer.get(), text.size(), visit) &&
-                              splitter.Finish(visit);
+        const bool finished =
+            splitter.Feed(buffer.get(), text.size(), visit) && splitter.Finish(visit);
         if (finished) // the visitor said stop, so the scan must report it
             std::abort();
-        if (words.size() != stop_after ||
-            !std::equal(words.begin(), words.end(), expected.begin()))
+        if (words.size() != stop_after || !std::equal(words.begin(), words.end(), expected.begin()))
             std::abort();
     }
 }
@@ -110,7 +109,7 @@ void CheckKernel(const ScanKernel& kernel, const std::string& text, std::size_t 
 // padded with blanks to whole chunks (as the reader pads a file's last
 // chunk), one chunk per call, so that their state crosses every edge.
 void CheckChunkWalks(const ScanKernel& kernel, const std::string& text,
-                     const std::vector<std::string>& expected, unsigned char letter)
+    const std::vector<std::string>& expected, unsigned char letter)
 {
     std::string padded = text;
     padded.append((64 - padded.size() % 64) % 64, ' ');

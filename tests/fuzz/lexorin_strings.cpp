@@ -119,8 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(upper.size() == text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        Require(static_cast<unsigned char>(upper[i]) ==
-                ((c >= 'a' && c <= 'z') ? c - 32 : c));
+        Require(static_cast<unsigned char>(upper[i]) == ((c >= 'a' && c <= 'z') ? c - 32 : c));
     }
     return 0;
 }

@@ -17,16 +17,21 @@
 
 namespace {
 
-void check(const char* built, std::size_t len, std::size_t capacity, const std::string& expected) {
-    if (len > capacity) std::abort();
-    if (expected.size() != len || std::memcmp(expected.data(), built, len) != 0) std::abort();
+void check(const char* built, std::size_t len, std::size_t capacity, const std::string& expected)
+{
+    if (len > capacity)
+        std::abort();
+    if (expected.size() != len || std::memcmp(expected.data(), built, len) != 0)
+        std::abort();
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     // Header: two bytes of width, eight of offset, one of flags.
-    if (size < 11) return 0;
+    if (size < 11)
+        return 0;
     std::uint16_t raw_width;
     std::uint64_t offset;
     std::memcpy(&raw_width, data, 2);
@@ -37,15 +42,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the widest accepted.
     std::size_t width;
     switch ((data[10] >> 1) & 7) {
-        case 7: width = 1 + raw_width; break;
-        case 6:
-        case 5: width = 16; break;
-        default: width = 1 + raw_width % 600; break;
+    case 7:
+        width = 1 + raw_width;
+        break;
+    case 6:
+    case 5:
+        width = 16;
+        break;
+    default:
+        width = 1 + raw_width % 600;
+        break;
     }
     // Offsets near where the field gains a digit, as well as anywhere.
-    if (data[10] & 0x10) offset = (0xFFFFFFull << (4 * (data[10] >> 5))) - (offset & 0xFFFF);
+    if (data[10] & 0x10)
+        offset = (0xFFFFFFull << (4 * (data[10] >> 5))) - (offset & 0xFFFF);
     const std::vector<unsigned char> bytes(data + 11, data + size);
-    if (bytes.empty()) return 0;
+    if (bytes.empty())
+        return 0;
 
     const std::size_t rows_count = (bytes.size() + width - 1) / width;
     std::string expected;
@@ -65,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<unsigned char> row(bytes.begin(), bytes.begin() + static_cast<long>(first));
     std::vector<char> out(row_capacity(width));
     const std::size_t len = format_row(out.data(), row.data(), first, width, offset, color);
-    check(out.data(), len, out.size(), reference::row(row.data(), first, width, offset, color != 0));
+    check(
+        out.data(), len, out.size(), reference::row(row.data(), first, width, offset, color != 0));
     return 0;
 }

@@ -10,9 +10,9 @@
 //                           for ruvane and Lexorin, SSSE3 (or plain) for pelkin
 //   64-bit ARM              NEON for Lexorin, plain for ruvane and pelkin
 //   anything else           plain
-#include "lines.h"        // ruvane
-#include "rows.h"         // pelkin
-#include "ScanKernel.h"   // Lexorin
+#include "ScanKernel.h" // Lexorin
+#include "lines.h"      // ruvane
+#include "rows.h"       // pelkin
 
 #include <cstdio>
 #include <string>
@@ -21,48 +21,48 @@
 
 namespace {
 
-[[maybe_unused]] bool has(const char *feature)
+[[maybe_unused]] bool has(const char* feature)
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-	__builtin_cpu_init();
-	if (std::string(feature) == "avx2")
-		return __builtin_cpu_supports("avx2");
-	if (std::string(feature) == "ssse3")
-		return __builtin_cpu_supports("ssse3");
-	if (std::string(feature) == "avx512")
-		return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-		       __builtin_cpu_supports("avx512vpopcntdq");
+    __builtin_cpu_init();
+    if (std::string(feature) == "avx2")
+        return __builtin_cpu_supports("avx2");
+    if (std::string(feature) == "ssse3")
+        return __builtin_cpu_supports("ssse3");
+    if (std::string(feature) == "avx512")
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vpopcntdq");
 #endif
-	(void)feature;
-	return false;
+    (void)feature;
+    return false;
 }
 
 struct Expectation {
-	const char *deliverable;
-	std::string chosen;
-	std::string expected;
+    const char* deliverable;
+    std::string chosen;
+    std::string expected;
 };
 
 } // namespace
 
 TEST(Kernels, EachDeliverableRunsTheBestItsBuildAndProcessorAllow)
 {
-	std::string ruvane = "plain", pelkin = "plain", lexorin = "plain";
+    std::string ruvane = "plain", pelkin = "plain", lexorin = "plain";
 #if !TEXTKIT_PORTABLE && defined(__x86_64__)
-	ruvane = has("avx2") ? "avx2" : "sse2";
-	pelkin = has("ssse3") ? (has("avx2") ? "avx2" : "ssse3") : "plain";
-	lexorin = has("avx2") ? (has("avx512") ? "avx512" : "avx2") : "sse2";
+    ruvane = has("avx2") ? "avx2" : "sse2";
+    pelkin = has("ssse3") ? (has("avx2") ? "avx2" : "ssse3") : "plain";
+    lexorin = has("avx2") ? (has("avx512") ? "avx512" : "avx2") : "sse2";
 #elif !TEXTKIT_PORTABLE && defined(__aarch64__)
-	lexorin = "neon";
+    lexorin = "neon";
 #endif
-	const Expectation table[] = {
-		{"ruvane", chosen_kernel().name, ruvane},
-		{"pelkin", rows::chosen_kernel().name, pelkin},
-		{"Lexorin", PX482::detail::ChosenKernel().name, lexorin},
-	};
-	for (const Expectation &e : table) {
-		SCOPED_TRACE(e.deliverable);
-		std::printf("%-8s runs %s\n", e.deliverable, e.chosen.c_str());
-		EXPECT_EQ(e.chosen, e.expected);
-	}
+    const Expectation table[] = {
+        {"ruvane", chosen_kernel().name, ruvane},
+        {"pelkin", rows::chosen_kernel().name, pelkin},
+        {"Lexorin", PX482::detail::ChosenKernel().name, lexorin},
+    };
+    for (const Expectation& e : table) {
+        SCOPED_TRACE(e.deliverable);
+        std::printf("%-8s runs %s\n", e.deliverable, e.chosen.c_str());
+        EXPECT_EQ(e.chosen, e.expected);
+    }
 }

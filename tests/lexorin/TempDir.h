@@ -14,12 +14,11 @@ class TempDir {
 public:
     TempDir()
     {
-        const ::testing::TestInfo* info =
-            ::testing::UnitTest::GetInstance()->current_test_info();
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::random_device random;
         path_ = std::filesystem::temp_directory_path() /
-                ("lexorin-" + std::string(info ? info->name() : "test") + "-" +
-                 std::to_string(random()));
+            ("lexorin-" + std::string(info ? info->name() : "test") + "-" +
+                std::to_string(random()));
         std::filesystem::create_directories(path_);
     }
     ~TempDir()
@@ -40,8 +39,14 @@ public:
         return file;
     }
 
-    std::string Path(const std::string& name) const { return (path_ / name).string(); }
-    std::string Dir() const { return path_.string(); }
+    std::string Path(const std::string& name) const
+    {
+        return (path_ / name).string();
+    }
+    std::string Dir() const
+    {
+        return path_.string();
+    }
 
 private:
     std::filesystem::path path_;

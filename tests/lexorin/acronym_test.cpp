@@ -50,11 +50,11 @@ TEST(AcronymToWord, AppendsAfterWhatTheVectorHeld)
 {
     TempDir dir;
     const SpellChecker checker(dir.Write("c.txt", "cap\ncompute\nComputer\ncoupled\ncup\ndog\n"));
-    Words words{"x"};
+    Words words {"x"};
     EXPECT_EQ(checker.AcronymToWord("cpu", words, 0), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(words, (Words{"x", "compute", "Computer"}));
+    EXPECT_EQ(words, (Words {"x", "compute", "Computer"}));
     EXPECT_EQ(checker.AcronymToWord("dg", words, 0), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(words, (Words{"x", "compute", "Computer", "dog"}));
+    EXPECT_EQ(words, (Words {"x", "compute", "Computer", "dog"}));
     const std::string acronym = "cPu";
     EXPECT_EQ(checker.AcronymToWord(acronym, words, 0), SpellChecker::scrFILE_OK);
     EXPECT_EQ(acronym, "cPu");
@@ -68,15 +68,15 @@ TEST(AcronymToWord, RepeatedLettersAndDuplicates)
     Words words;
     // The second A must come after the first letter's place.
     EXPECT_EQ(checker.AcronymToWord("aa", words, 0), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(words, (Words{"Aa", "aardvark", "aba", "aba"}));
+    EXPECT_EQ(words, (Words {"Aa", "aardvark", "aba", "aba"}));
     words.clear();
     EXPECT_EQ(checker.AcronymToWord("aaa", words, 0), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(words, (Words{"aardvark"}));
+    EXPECT_EQ(words, (Words {"aardvark"}));
     words.clear();
     // Bytes other than a to z match only themselves.
     const SpellChecker hyphen(dir.Write("h.txt", "x-ray\nxray\n"));
     EXPECT_EQ(hyphen.AcronymToWord("x-", words, 0), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(words, (Words{"x-ray"}));
+    EXPECT_EQ(words, (Words {"x-ray"}));
 }
 
 TEST(AcronymToWord, LengthLimitIsTestedBeforeTheStop)
@@ -85,7 +85,7 @@ TEST(AcronymToWord, LengthLimitIsTestedBeforeTheStop)
     const SpellChecker checker(dir.Write("u.txt", "cup\ndatabase\ncpu\n"));
     Words words;
     EXPECT_EQ(checker.AcronymToWord("cpu", words, 5), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(words, (Words{"cpu"}));
+    EXPECT_EQ(words, (Words {"cpu"}));
     words.clear();
     EXPECT_EQ(checker.AcronymToWord("cpu", words, 0), SpellChecker::scrFILE_OK);
     EXPECT_TRUE(words.empty());
@@ -99,22 +99,24 @@ TEST(AcronymToWord, HighFirstBytesCompareAsSigned)
     const SpellChecker utf8(dir.Write("u.txt", "cup\n\xC3\xA9t\xC3\xA9\ncpu\n"));
     Words words;
     EXPECT_EQ(utf8.AcronymToWord("cpu", words, 0), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(words, (Words{"cpu"}));
+    EXPECT_EQ(words, (Words {"cpu"}));
 
     // An acronym that starts with a high byte: the first ASCII word ends it.
-    const SpellChecker high(dir.Write("h.txt", "\xC3\xA9t\xC3\xA9\napple\n\xC3\xA9" "cole\n"));
+    const SpellChecker high(dir.Write("h.txt",
+        "\xC3\xA9t\xC3\xA9\napple\n\xC3\xA9"
+        "cole\n"));
     words.clear();
     EXPECT_EQ(high.AcronymToWord("\xC3", words, 0), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(words, (Words{"\xC3\xA9t\xC3\xA9"}));
+    EXPECT_EQ(words, (Words {"\xC3\xA9t\xC3\xA9"}));
     words.clear();
     EXPECT_EQ(high.AcronymToWord("\xC3\xA9\xC3", words, 0), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(words, (Words{"\xC3\xA9t\xC3\xA9"}));
+    EXPECT_EQ(words, (Words {"\xC3\xA9t\xC3\xA9"}));
 
     // 0x7F is the highest signed byte: it passes every word before it.
     const SpellChecker del(dir.Write("d.txt", "zz\n\xFFz\n\x7Fq\n"));
     words.clear();
     EXPECT_EQ(del.AcronymToWord("\x7F", words, 0), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(words, (Words{"\x7Fq"}));
+    EXPECT_EQ(words, (Words {"\x7Fq"}));
 }
 
 TEST(AcronymToWord, LayoutsGiveTheSameList)
@@ -131,14 +133,14 @@ TEST(AcronymToWord, LayoutsGiveTheSameList)
         Words words;
         EXPECT_EQ(SpellChecker(dir.Write("l" + std::to_string(n++), layout))
                       .AcronymToWord("cpu", words, 0),
-                  SpellChecker::scrFILE_OK);
-        EXPECT_EQ(words, (Words{"compute", "Computer"}));
+            SpellChecker::scrFILE_OK);
+        EXPECT_EQ(words, (Words {"compute", "Computer"}));
     }
-    Words words{"kept"};
+    Words words {"kept"};
     EXPECT_EQ(SpellChecker(dir.Write("empty", "")).AcronymToWord("c", words, 0),
-              SpellChecker::scrFILE_OK);
-    EXPECT_EQ(words, (Words{"kept"}));
+        SpellChecker::scrFILE_OK);
+    EXPECT_EQ(words, (Words {"kept"}));
     EXPECT_EQ(SpellChecker(dir.Write("blank", " \n\t\r\n")).AcronymToWord("c", words, 0),
-              SpellChecker::scrFILE_OK);
-    EXPECT_EQ(words, (Words{"kept"}));
+        SpellChecker::scrFILE_OK);
+    EXPECT_EQ(words, (Words {"kept"}));
 }

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -160,45 +160,47 @@ TEST(BoundedMemory, QueriesDoNotHoldAWordTheyNeedNotList)
     const SpellChecker checker(WriteDictionary(dir));
     const Case cases[] = {
         {"GetInfo",
-         [](const SpellChecker& c) {
-             PX482::DictionaryInfo info = {0, 0, 0};
-             return c.GetInfo(info) == SpellChecker::scrFILE_OK && info.count == 3 &&
+            [](const SpellChecker& c) {
+                PX482::DictionaryInfo info = {0, 0, 0};
+                return c.GetInfo(info) == SpellChecker::scrFILE_OK && info.count == 3 &&
                     info.shortest == 5 && info.longest == kLongWord;
-         }},
+            }},
         {"WordLengths",
-         [](const SpellChecker& c) {
-             std::vector<std::size_t> lengths(8, 0);
-             return c.WordLengths(lengths, 7) == SpellChecker::scrFILE_OK &&
-                    lengths == std::vector<std::size_t>{0, 0, 0, 0, 0, 2, 0, 0};
-         }},
+            [](const SpellChecker& c) {
+                std::vector<std::size_t> lengths(8, 0);
+                return c.WordLengths(lengths, 7) == SpellChecker::scrFILE_OK &&
+                    lengths == std::vector<std::size_t> {0, 0, 0, 0, 0, 2, 0, 0};
+            }},
         {"WordsStartingWith B",
-         [](const SpellChecker& c) {
-             int count = -1;
-             return c.WordsStartingWith('B', count) == SpellChecker::scrFILE_OK && count == 1;
-         }},
+            [](const SpellChecker& c) {
+                int count = -1;
+                return c.WordsStartingWith('B', count) == SpellChecker::scrFILE_OK && count == 1;
+            }},
         {"SpellCheck of a word after the long one",
-         [](const SpellChecker& c) { return c.SpellCheck("Zebra") == SpellChecker::scrWORD_OK; }},
+            [](const SpellChecker& c) {
+                return c.SpellCheck("Zebra") == SpellChecker::scrWORD_OK;
+            }},
         {"SpellCheck of the long word's first bytes",
-         [](const SpellChecker& c) {
-             return c.SpellCheck(std::string("b\0\0\0", 4)) == SpellChecker::scrWORD_BAD;
-         }},
+            [](const SpellChecker& c) {
+                return c.SpellCheck(std::string("b\0\0\0", 4)) == SpellChecker::scrWORD_BAD;
+            }},
         {"AcronymToWord that stops at the long word",
-         [](const SpellChecker& c) {
-             std::vector<std::string> words;
-             return c.AcronymToWord("ae", words, 0) == SpellChecker::scrFILE_OK &&
-                    words == std::vector<std::string>{"apple"};
-         }},
+            [](const SpellChecker& c) {
+                std::vector<std::string> words;
+                return c.AcronymToWord("ae", words, 0) == SpellChecker::scrFILE_OK &&
+                    words == std::vector<std::string> {"apple"};
+            }},
         {"AcronymToWord that passes over the long word",
-         [](const SpellChecker& c) {
-             std::vector<std::string> words;
-             return c.AcronymToWord("zb", words, 0) == SpellChecker::scrFILE_OK &&
-                    words == std::vector<std::string>{"zebra"};
-         }},
+            [](const SpellChecker& c) {
+                std::vector<std::string> words;
+                return c.AcronymToWord("zb", words, 0) == SpellChecker::scrFILE_OK &&
+                    words == std::vector<std::string> {"zebra"};
+            }},
         {"AcronymToWord of its first letter, within a length limit",
-         [](const SpellChecker& c) {
-             std::vector<std::string> words;
-             return c.AcronymToWord("b", words, 10) == SpellChecker::scrFILE_OK && words.empty();
-         }},
+            [](const SpellChecker& c) {
+                std::vector<std::string> words;
+                return c.AcronymToWord("b", words, 10) == SpellChecker::scrFILE_OK && words.empty();
+            }},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);

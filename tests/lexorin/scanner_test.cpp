@@ -51,8 +51,8 @@ Words StreamWordsOfFile(const std::string& path)
     return StreamWords(in);
 }
 
-Words ReaderWords(const std::string& path, std::size_t block,
-                  const ScanKernel& kernel = ChosenKernel())
+Words ReaderWords(
+    const std::string& path, std::size_t block, const ScanKernel& kernel = ChosenKernel())
 {
     Words words;
     DictionaryReader reader(block, kernel);
@@ -127,7 +127,7 @@ Words SplitterWordsIn(const std::string& bytes, const ScanKernel& kernel, NextSi
 
 // Splits `bytes` handed over in random-sized blocks.
 Words SplitterWords(const std::string& bytes, std::mt19937& random, std::size_t max_block,
-                    const ScanKernel& kernel = ChosenKernel())
+    const ScanKernel& kernel = ChosenKernel())
 {
     return SplitterWordsIn(bytes, kernel, [&] { return 1 + random() % max_block; });
 }
@@ -165,8 +165,8 @@ TEST(WordScanner, WhiteSpaceIsTheClassicSet)
     const std::ctype<char>& classic = std::use_facet<std::ctype<char>>(std::locale::classic());
     for (int b = 0; b < 256; ++b) {
         const char c = static_cast<char>(b);
-        EXPECT_EQ(IsWhiteSpace(static_cast<unsigned char>(b)),
-                  classic.is(std::ctype_base::space, c))
+        EXPECT_EQ(
+            IsWhiteSpace(static_cast<unsigned char>(b)), classic.is(std::ctype_base::space, c))
             << "byte " << b;
     }
 }
@@ -184,9 +184,8 @@ TEST(WordScanner, FileReaderMatchesStreamExtraction)
             for (std::size_t block : blocks) {
                 if (block < 64 && size > 5000)
                     continue; // one read per byte or two: slow, and small files cover it
-                SCOPED_TRACE(std::string(kernel.name) + ", round " +
-                             std::to_string(round) + ", size " + std::to_string(size) +
-                             ", block " + std::to_string(block));
+                SCOPED_TRACE(std::string(kernel.name) + ", round " + std::to_string(round) +
+                    ", size " + std::to_string(size) + ", block " + std::to_string(block));
                 EXPECT_EQ(ReaderWords(path, block, kernel), expected);
             }
         }
@@ -218,7 +217,7 @@ TEST(WordScanner, WordsAtAndAcrossBlockEdges)
         for (const std::string& content : cases) {
             for (std::size_t block : {std::size_t(8), std::size_t(64), std::size_t(65)}) {
                 SCOPED_TRACE(std::string(kernel.name) + ", case #" + std::to_string(n) +
-                             ", block " + std::to_string(block));
+                    ", block " + std::to_string(block));
                 const std::string path = dir.Write("e" + std::to_string(n), content);
                 EXPECT_EQ(ReaderWords(path, block, kernel), StreamWordsOfFile(path));
             }
@@ -233,7 +232,8 @@ TEST(WordScanner, VeryLongWordsAcrossTheDefaultBlock)
     std::string bytes = "first ";
     bytes += std::string(3 * DictionaryReader::kDefaultBlock + 11, 'L');
     bytes += "\n";
-    bytes += std::string(DictionaryReader::kDefaultBlock - bytes.size() % DictionaryReader::kDefaultBlock, 'E');
+    bytes += std::string(
+        DictionaryReader::kDefaultBlock - bytes.size() % DictionaryReader::kDefaultBlock, 'E');
     bytes += " after";
     const std::string path = dir.Write("long", bytes);
     const Words expected = StreamWordsOfFile(path);
@@ -270,8 +270,14 @@ namespace {
 struct PrefixStep {
     std::vector<std::pair<std::string, std::size_t>>* seen;
 
-    static std::size_t Wanted(unsigned char first) { return 1 + first % 5; }
-    std::size_t Keep(unsigned char first) const { return Wanted(first); }
+    static std::size_t Wanted(unsigned char first)
+    {
+        return 1 + first % 5;
+    }
+    std::size_t Keep(unsigned char first) const
+    {
+        return Wanted(first);
+    }
 
     bool operator()(const char* text, std::size_t size)
     {
@@ -331,7 +337,7 @@ TEST(WordScanner, VisitorCanStopTheScan)
                 words.push_back(std::string(text, size));
                 return words.size() < 3;
             });
-            EXPECT_EQ(words, (Words{"one", "two", "three"}));
+            EXPECT_EQ(words, (Words {"one", "two", "three"}));
         }
     }
 }
@@ -369,11 +375,10 @@ TEST(WordScanner, VisitorStateComesBack)
     const std::string path = dir.Write("c", content);
     for (const ScanKernel& kernel : UsableKernels()) {
         for (std::size_t block : {std::size_t(7), std::size_t(64), std::size_t(100000)}) {
-            for (std::size_t stop_after : {std::size_t(0), std::size_t(1), std::size_t(77),
-                                           std::size_t(300)}) {
-                SCOPED_TRACE(std::string(kernel.name) + ", block " +
-                             std::to_string(block) + ", stop after " +
-                             std::to_string(stop_after));
+            for (std::size_t stop_after :
+                {std::size_t(0), std::size_t(1), std::size_t(77), std::size_t(300)}) {
+                SCOPED_TRACE(std::string(kernel.name) + ", block " + std::to_string(block) +
+                    ", stop after " + std::to_string(stop_after));
                 DictionaryReader reader(block, kernel);
                 ASSERT_TRUE(reader.Open(path));
                 CountingStep step = {0, 0, stop_after};
@@ -401,7 +406,7 @@ TEST(WordScanner, KernelsListPlainFirstAndChooseTheLast)
         names.push_back(kernel.name);
 #if TEXTKIT_PORTABLE
     // The portable build has no vector kernel at all.
-    EXPECT_EQ(names, std::vector<std::string>{"plain"});
+    EXPECT_EQ(names, std::vector<std::string> {"plain"});
 #elif defined(__x86_64__)
     // SSE2 is part of x86-64, so every x86-64 build runs it; AVX2 comes
     // after it where the processor has it, and AVX-512 after AVX2.
@@ -415,7 +420,7 @@ TEST(WordScanner, KernelsListPlainFirstAndChooseTheLast)
     }
     EXPECT_LE(names.size(), 4u);
 #elif defined(__aarch64__)
-    EXPECT_EQ(names, (std::vector<std::string>{"plain", "neon"}));
+    EXPECT_EQ(names, (std::vector<std::string> {"plain", "neon"}));
 #endif
 }
 
@@ -431,15 +436,12 @@ TEST(WordScanner, KernelMasksMatchTheReference)
         SCOPED_TRACE(kernel.name);
         for (int b = 0; b < 256; ++b) {
             std::memset(chunk.get(), b, 64);
-            ASSERT_EQ(MaskOf(kernel, chunk.get()),
-                      ReferenceMask(chunk.get()))
-                << "all bytes " << b;
+            ASSERT_EQ(MaskOf(kernel, chunk.get()), ReferenceMask(chunk.get())) << "all bytes " << b;
             for (unsigned at = 0; at < 64; ++at) {
                 for (unsigned i = 0; i < 64; ++i)
                     chunk[i] = static_cast<unsigned char>(random());
                 chunk[at] = static_cast<unsigned char>(b);
-                ASSERT_EQ(MaskOf(kernel, chunk.get()),
-                          ReferenceMask(chunk.get()))
+                ASSERT_EQ(MaskOf(kernel, chunk.get()), ReferenceMask(chunk.get()))
                     << "byte " << b << " at " << at;
             }
         }
@@ -448,14 +450,14 @@ TEST(WordScanner, KernelMasksMatchTheReference)
         for (int round = 0; round < 2000; ++round) {
             for (std::size_t i = 0; i < size; ++i) {
                 // Half the bytes from the white-space set and its neighbours.
-                static const unsigned char kNear[] = {0, 8, 9, 10, 11, 12, 13, 14, 31, 32, 33,
-                                                      0x80, 0x89, 0x8D, 0xA0, 0xFF};
+                static const unsigned char kNear[] = {
+                    0, 8, 9, 10, 11, 12, 13, 14, 31, 32, 33, 0x80, 0x89, 0x8D, 0xA0, 0xFF};
                 buffer[i] = (random() & 1) ? kNear[random() % sizeof kNear]
                                            : static_cast<unsigned char>(random());
             }
             for (std::size_t offset = 0; offset + 64 <= size; ++offset)
-                ASSERT_EQ(MaskOf(kernel, buffer.get() + offset),
-                          ReferenceMask(buffer.get() + offset))
+                ASSERT_EQ(
+                    MaskOf(kernel, buffer.get() + offset), ReferenceMask(buffer.get() + offset))
                     << "round " << round << ", offset " << offset;
         }
     }
@@ -486,13 +488,13 @@ TEST(WordScanner, KernelsSplitLikeThePlainReference)
             const Words expected = ReferenceWords(bytes);
             for (const ScanKernel& kernel : UsableKernels()) {
                 for (std::size_t block : fixed) {
-                    SCOPED_TRACE(std::string(kernel.name) + ", length " +
-                                 std::to_string(length) + ", flavour " +
-                                 std::to_string(flavour) + ", block " + std::to_string(block));
+                    SCOPED_TRACE(std::string(kernel.name) + ", length " + std::to_string(length) +
+                        ", flavour " + std::to_string(flavour) + ", block " +
+                        std::to_string(block));
                     ASSERT_EQ(SplitterWordsIn(bytes, kernel, [&] { return block; }), expected);
                 }
-                SCOPED_TRACE(std::string(kernel.name) + ", length " +
-                             std::to_string(length) + ", random blocks");
+                SCOPED_TRACE(std::string(kernel.name) + ", length " + std::to_string(length) +
+                    ", random blocks");
                 ASSERT_EQ(SplitterWords(bytes, random, 1 + length, kernel), expected);
             }
         }
@@ -521,8 +523,8 @@ TEST(WordScanner, KernelsSplitVeryLongWords)
         const Words expected = ReferenceWords(bytes);
         for (const ScanKernel& kernel : UsableKernels()) {
             for (std::size_t block : {std::size_t(64), std::size_t(100), std::size_t(4096)}) {
-                SCOPED_TRACE(std::string(kernel.name) + ", round " +
-                             std::to_string(round) + ", block " + std::to_string(block));
+                SCOPED_TRACE(std::string(kernel.name) + ", round " + std::to_string(round) +
+                    ", block " + std::to_string(block));
                 ASSERT_EQ(SplitterWordsIn(bytes, kernel, [&] { return block; }), expected);
             }
         }
@@ -535,10 +537,11 @@ namespace {
 // can be placed flush against an inaccessible page on either side.
 class GuardedPages {
 public:
-    GuardedPages() : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE)))
+    GuardedPages()
+        : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE)))
     {
-        void* map = mmap(nullptr, 4 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                         -1, 0);
+        void* map =
+            mmap(nullptr, 4 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (map == MAP_FAILED)
             return;
         map_ = static_cast<unsigned char*>(map);
@@ -556,10 +559,22 @@ public:
     GuardedPages(const GuardedPages&) = delete;
     GuardedPages& operator=(const GuardedPages&) = delete;
 
-    bool Ok() const { return map_ != nullptr; }
-    unsigned char* Begin() const { return map_ + page_; }   // right after a guard
-    unsigned char* End() const { return map_ + 3 * page_; } // right before one
-    std::size_t Size() const { return 2 * page_; }
+    bool Ok() const
+    {
+        return map_ != nullptr;
+    }
+    unsigned char* Begin() const
+    {
+        return map_ + page_;
+    } // right after a guard
+    unsigned char* End() const
+    {
+        return map_ + 3 * page_;
+    } // right before one
+    std::size_t Size() const
+    {
+        return 2 * page_;
+    }
 
 private:
     std::size_t page_;
@@ -582,18 +597,16 @@ Words SplitAt(const unsigned char* p, std::size_t size, const ScanKernel& kernel
 // Calls check(kernel, p, chunks) for every kernel on runs of chunks of the
 // guarded pages: runs that end flush against the guard page after them and
 // runs that start right after the one before them.
-template <class Check>
-void ForEachGuardedRun(const GuardedPages& pages, Check check)
+template <class Check> void ForEachGuardedRun(const GuardedPages& pages, Check check)
 {
     for (const ScanKernel& kernel : UsableKernels()) {
-        for (std::size_t chunks : {std::size_t(1), std::size_t(2), std::size_t(3),
-                                   std::size_t(17), pages.Size() / 64}) {
+        for (std::size_t chunks :
+            {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(17), pages.Size() / 64}) {
             const unsigned char* ends_flush = pages.End() - 64 * chunks;
             for (const unsigned char* p :
-                 {ends_flush, static_cast<const unsigned char*>(pages.Begin())}) {
-                SCOPED_TRACE(std::string(kernel.name) + ", " + std::to_string(chunks) +
-                             " chunks " + (p == ends_flush ? "ending at" : "starting at") +
-                             " a guard page");
+                {ends_flush, static_cast<const unsigned char*>(pages.Begin())}) {
+                SCOPED_TRACE(std::string(kernel.name) + ", " + std::to_string(chunks) + " chunks " +
+                    (p == ends_flush ? "ending at" : "starting at") + " a guard page");
                 check(kernel, p, chunks);
             }
         }
@@ -612,22 +625,22 @@ TEST(WordScanner, KernelsStayInsideTheirInput)
     std::mt19937 random(11);
     const std::string bytes = RandomBytes(random, pages.Size());
     std::memcpy(pages.Begin(), bytes.data(), pages.Size());
-    ForEachGuardedRun(pages, [](const ScanKernel& kernel, const unsigned char* p,
-                                std::size_t chunks) {
-        std::vector<std::uint64_t> masks(chunks);
-        kernel.fn(p, chunks, masks.data());
-        for (std::size_t k = 0; k < chunks; ++k)
-            ASSERT_EQ(masks[k], ReferenceMask(p + 64 * k)) << "chunk " << k;
-    });
+    ForEachGuardedRun(
+        pages, [](const ScanKernel& kernel, const unsigned char* p, std::size_t chunks) {
+            std::vector<std::uint64_t> masks(chunks);
+            kernel.fn(p, chunks, masks.data());
+            for (std::size_t k = 0; k < chunks; ++k)
+                ASSERT_EQ(masks[k], ReferenceMask(p + 64 * k)) << "chunk " << k;
+        });
     for (const ScanKernel& kernel : UsableKernels()) {
         for (std::size_t size = 0; size <= 260; ++size) {
             SCOPED_TRACE(std::string(kernel.name) + ", " + std::to_string(size) + " bytes");
             const unsigned char* tail = pages.End() - size;
             EXPECT_EQ(SplitAt(tail, size, kernel),
-                      ReferenceWords(std::string(reinterpret_cast<const char*>(tail), size)));
+                ReferenceWords(std::string(reinterpret_cast<const char*>(tail), size)));
             const unsigned char* head = pages.Begin();
             EXPECT_EQ(SplitAt(head, size, kernel),
-                      ReferenceWords(std::string(reinterpret_cast<const char*>(head), size)));
+                ReferenceWords(std::string(reinterpret_cast<const char*>(head), size)));
         }
     }
 }
@@ -733,7 +746,7 @@ void InRuns(const unsigned char* p, std::size_t chunks, NextRun next_run, Walk w
 // runs whose sizes `next_run` picks, against the reference words.
 template <class NextRun>
 void CheckChunkWalks(const ScanKernel& kernel, const unsigned char* p, std::size_t chunks,
-                     std::mt19937& random, NextRun next_run)
+    std::mt19937& random, NextRun next_run)
 {
     const std::string bytes(reinterpret_cast<const char*>(p), 64 * chunks);
     const auto words = ReferenceWordsAt(bytes);
@@ -786,7 +799,7 @@ void CheckChunkWalks(const ScanKernel& kernel, const unsigned char* p, std::size
     std::uint64_t matches = 0;
     for (const auto& word : words)
         matches += static_cast<unsigned char>(word.second[0]) == a ||
-                   static_cast<unsigned char>(word.second[0]) == b;
+            static_cast<unsigned char>(word.second[0]) == b;
     EXPECT_EQ(first.matches, matches) << "bytes " << int(a) << " and " << int(b);
 
     const unsigned char flip = random() % 2 ? 0x80 : 0;
@@ -824,13 +837,13 @@ TEST(ChunkWalks, MatchTheReferenceInRunsOfEverySize)
         // Now and then a chunk with no white space at all, or only white
         // space, or one long word over several.
         if (round % 7 == 0)
-            std::fill(bytes.begin() + 64 * (round % chunks), bytes.begin() + 64 * (round % chunks) + 64,
-                      round % 2 ? 'x' : ' ');
+            std::fill(bytes.begin() + 64 * (round % chunks),
+                bytes.begin() + 64 * (round % chunks) + 64, round % 2 ? 'x' : ' ');
         for (const ScanKernel& kernel : UsableKernels()) {
             SCOPED_TRACE(std::string(kernel.name) + ", round " + std::to_string(round));
             const std::size_t max_run = 1 + random() % chunks;
             CheckChunkWalks(kernel, reinterpret_cast<const unsigned char*>(bytes.data()), chunks,
-                            random, [&] { return 1 + random() % max_run; });
+                random, [&] { return 1 + random() % max_run; });
         }
     }
 }
@@ -854,7 +867,7 @@ TEST(ChunkWalks, MatchTheReferenceOnWordLists)
         for (const ScanKernel& kernel : UsableKernels()) {
             SCOPED_TRACE(std::string(kernel.name) + ", round " + std::to_string(round));
             CheckChunkWalks(kernel, reinterpret_cast<const unsigned char*>(bytes.data()), chunks,
-                            random, [&] { return 1 + random() % 16; });
+                random, [&] { return 1 + random() % 16; });
         }
     }
 }
@@ -869,10 +882,10 @@ TEST(ChunkWalks, StayInsideTheirInput)
     const std::string bytes = RandomBytes(random, pages.Size());
     std::memcpy(pages.Begin(), bytes.data(), pages.Size());
     // One run: the walks read the chunks where they lie.
-    ForEachGuardedRun(pages, [&](const ScanKernel& kernel, const unsigned char* p,
-                                 std::size_t chunks) {
-        CheckChunkWalks(kernel, p, chunks, random, [&] { return chunks; });
-    });
+    ForEachGuardedRun(
+        pages, [&](const ScanKernel& kernel, const unsigned char* p, std::size_t chunks) {
+            CheckChunkWalks(kernel, p, chunks, random, [&] { return chunks; });
+        });
 }
 
 namespace {
@@ -980,9 +993,9 @@ TEST(ChunkWalks, QueriesGiveThePlainAnswersWithEveryKernelAndBlock)
 
         for (const ScanKernel& kernel : UsableKernels()) {
             for (std::size_t block : {std::size_t(64), std::size_t(128), std::size_t(320),
-                                      DictionaryReader::kDefaultBlock}) {
+                     DictionaryReader::kDefaultBlock}) {
                 SCOPED_TRACE(std::string(kernel.name) + ", round " + std::to_string(round) +
-                             ", block " + std::to_string(block));
+                    ", block " + std::to_string(block));
                 const auto open = [&]() {
                     std::unique_ptr<DictionaryReader> reader(new DictionaryReader(block, kernel));
                     EXPECT_TRUE(reader->Open(path));
@@ -1012,7 +1025,7 @@ TEST(ChunkWalks, QueriesGiveThePlainAnswersWithEveryKernelAndBlock)
                         starting += FoldRef(static_cast<unsigned char>(w[0])) == FoldRef(letter);
                     EXPECT_EQ(PX482::detail::FirstScan(*open(), kernel, letter), starting);
                     EXPECT_EQ(PX482::detail::SpellScan(*open(), kernel, probe),
-                              SpellRef(expected, probe));
+                        SpellRef(expected, probe));
                     for (std::size_t maxlen : {std::size_t(0), std::size_t(1 + random() % 8)}) {
                         Words listed = {"before"};
                         PX482::detail::AcronymScan(*open(), kernel, probe, listed, maxlen);
@@ -1067,9 +1080,9 @@ TEST(ChunkWalks, EveryNewLongestAndShortestIsSeen)
                 }
                 ASSERT_EQ(longer ? longest : shortest, size);
                 for (const ScanKernel& kernel : kernels) {
-                    SCOPED_TRACE(std::string(kernel.name) + ", a word of " +
-                                 std::to_string(size) + " at " + std::to_string(at) +
-                                 (longer ? " after a shorter one" : " after a longer one"));
+                    SCOPED_TRACE(std::string(kernel.name) + ", a word of " + std::to_string(size) +
+                        " at " + std::to_string(at) +
+                        (longer ? " after a shorter one" : " after a longer one"));
                     InfoTally info = {0, static_cast<std::size_t>(-1), 0, 0};
                     kernel.info(reinterpret_cast<const unsigned char*>(bytes.data()), 3, info);
                     if (info.run != 0) {
@@ -1111,7 +1124,7 @@ TEST(ChunkWalks, NewLongestAcrossAChunkEdgeIsSeen)
             const auto words = ReferenceWordsAt(bytes);
             for (const ScanKernel& kernel : kernels) {
                 SCOPED_TRACE(std::string(kernel.name) + ", a word of " + std::to_string(size) +
-                             " cut after " + std::to_string(first));
+                    " cut after " + std::to_string(first));
                 InfoTally info = {0, static_cast<std::size_t>(-1), 0, 0};
                 kernel.info(reinterpret_cast<const unsigned char*>(bytes.data()), 3, info);
                 ASSERT_EQ(info.count, words.size());

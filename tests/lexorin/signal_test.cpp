@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -71,7 +71,10 @@ public:
     AlarmWithoutRestart(const AlarmWithoutRestart&) = delete;
     AlarmWithoutRestart& operator=(const AlarmWithoutRestart&) = delete;
 
-    bool Installed() const { return installed_; }
+    bool Installed() const
+    {
+        return installed_;
+    }
 
 private:
     struct sigaction old_;
@@ -93,9 +96,9 @@ const std::chrono::seconds kPatience(60);
 class FifoWriter {
 public:
     FifoWriter(const std::string& path, std::vector<std::string> pieces)
-        : fd_(open(path.c_str(), O_RDWR)),
-          reader_(pthread_self()),
-          reader_tid_(static_cast<long>(syscall(SYS_gettid)))
+        : fd_(open(path.c_str(), O_RDWR))
+        , reader_(pthread_self())
+        , reader_tid_(static_cast<long>(syscall(SYS_gettid)))
     {
         sigset_t alarm, old;
         sigemptyset(&alarm);
@@ -104,7 +107,10 @@ public:
         thread_ = std::thread([this, pieces] { Run(pieces); });
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
-    ~FifoWriter() { Join(); }
+    ~FifoWriter()
+    {
+        Join();
+    }
     FifoWriter(const FifoWriter&) = delete;
     FifoWriter& operator=(const FifoWriter&) = delete;
 
@@ -119,7 +125,10 @@ public:
     }
 
     // How many reads were interrupted while blocked; valid after Join.
-    int Interrupted() const { return interrupted_; }
+    int Interrupted() const
+    {
+        return interrupted_;
+    }
 
 private:
     static bool WriteAll(int fd, const std::string& bytes)
@@ -154,7 +163,7 @@ private:
             return false;
         struct stat seen;
         return fstat(static_cast<int>(first), &seen) == 0 && seen.st_dev == fifo.st_dev &&
-               seen.st_ino == fifo.st_ino;
+            seen.st_ino == fifo.st_ino;
     }
 
     // Polls `done` every millisecond until it holds; false when the query
@@ -199,7 +208,7 @@ private:
     const pthread_t reader_;
     const long reader_tid_;
     int interrupted_ = 0;
-    std::atomic<bool> query_done_{false};
+    std::atomic<bool> query_done_ {false};
     std::thread thread_;
 };
 
@@ -228,30 +237,32 @@ TEST(SignalDuringRead, QueriesReadOnAfterAnInterruptedRead)
     const std::vector<std::string> pieces = {"apple\nbanana\nche", "rry\nda", "te\n"};
     const Query queries[] = {
         {"GetInfo",
-         [](const SpellChecker& c) {
-             PX482::DictionaryInfo info = {0, 0, 0};
-             return c.GetInfo(info) == SpellChecker::scrFILE_OK && info.count == 4 &&
+            [](const SpellChecker& c) {
+                PX482::DictionaryInfo info = {0, 0, 0};
+                return c.GetInfo(info) == SpellChecker::scrFILE_OK && info.count == 4 &&
                     info.shortest == 4 && info.longest == 6;
-         }},
+            }},
         {"SpellCheck",
-         [](const SpellChecker& c) { return c.SpellCheck("date") == SpellChecker::scrWORD_OK; }},
+            [](const SpellChecker& c) {
+                return c.SpellCheck("date") == SpellChecker::scrWORD_OK;
+            }},
         {"WordLengths",
-         [](const SpellChecker& c) {
-             std::vector<std::size_t> lengths(7, 0);
-             return c.WordLengths(lengths, 6) == SpellChecker::scrFILE_OK &&
-                    lengths == std::vector<std::size_t>{0, 0, 0, 0, 1, 1, 2};
-         }},
+            [](const SpellChecker& c) {
+                std::vector<std::size_t> lengths(7, 0);
+                return c.WordLengths(lengths, 6) == SpellChecker::scrFILE_OK &&
+                    lengths == std::vector<std::size_t> {0, 0, 0, 0, 1, 1, 2};
+            }},
         {"WordsStartingWith",
-         [](const SpellChecker& c) {
-             int count = 0;
-             return c.WordsStartingWith('D', count) == SpellChecker::scrFILE_OK && count == 1;
-         }},
+            [](const SpellChecker& c) {
+                int count = 0;
+                return c.WordsStartingWith('D', count) == SpellChecker::scrFILE_OK && count == 1;
+            }},
         {"AcronymToWord",
-         [](const SpellChecker& c) {
-             std::vector<std::string> words;
-             return c.AcronymToWord("dt", words, 0) == SpellChecker::scrFILE_OK &&
-                    words == std::vector<std::string>{"date"};
-         }},
+            [](const SpellChecker& c) {
+                std::vector<std::string> words;
+                return c.AcronymToWord("dt", words, 0) == SpellChecker::scrFILE_OK &&
+                    words == std::vector<std::string> {"date"};
+            }},
     };
     for (const Query& query : queries) {
         SCOPED_TRACE(query.name);

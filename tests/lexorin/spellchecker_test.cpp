@@ -101,28 +101,26 @@ TEST(SpellCheck, EarlyStopFollowsFoldedStringOrder)
     };
     const Case cases[] = {
         {"PEAR sorts after APPLE and ends the search", "pear\napple\n", "apple",
-         SpellChecker::scrWORD_BAD},
+            SpellChecker::scrWORD_BAD},
         {"ZZZ ends the search for apricot", "apple Banana zzz apricot", "apricot",
-         SpellChecker::scrWORD_BAD},
+            SpellChecker::scrWORD_BAD},
         {"words before the stop are found", "apple Banana zzz apricot", "banana",
-         SpellChecker::scrWORD_OK},
+            SpellChecker::scrWORD_OK},
         {"a prefix sorts first: APPLE before APPLES", "apple apples", "apples",
-         SpellChecker::scrWORD_OK},
+            SpellChecker::scrWORD_OK},
         {"APPLES sorts after APPLE and stops the search", "apples apple", "apple",
-         SpellChecker::scrWORD_BAD},
-        {"the apostrophe is below the letters", "can't canal", "canal",
-         SpellChecker::scrWORD_OK},
-        {"so CANAL stops the search for CAN'T", "canal can't", "can't",
-         SpellChecker::scrWORD_BAD},
+            SpellChecker::scrWORD_BAD},
+        {"the apostrophe is below the letters", "can't canal", "canal", SpellChecker::scrWORD_OK},
+        {"so CANAL stops the search for CAN'T", "canal can't", "can't", SpellChecker::scrWORD_BAD},
         // '_' (0x5F) lies above 'A' but below 'a': folding is to upper case.
         {"A_ sorts after AA", "aa a_", "a_", SpellChecker::scrWORD_OK},
         {"A_ stops the search for AA", "a_ aa", "aa", SpellChecker::scrWORD_BAD},
-        {"bytes compare unsigned: 0xC3 sorts after ZEBRA", "\xC3\xA9t\xC3\xA9 zebra",
-         "zebra", SpellChecker::scrWORD_BAD},
+        {"bytes compare unsigned: 0xC3 sorts after ZEBRA", "\xC3\xA9t\xC3\xA9 zebra", "zebra",
+            SpellChecker::scrWORD_BAD},
         {"and is found after it", "zebra \xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9",
-         SpellChecker::scrWORD_OK},
+            SpellChecker::scrWORD_OK},
         {"a NUL byte is a byte of the word like any other", std::string("\0abc\n", 5),
-         std::string("\0abc", 4), SpellChecker::scrWORD_OK},
+            std::string("\0abc", 4), SpellChecker::scrWORD_OK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -135,7 +133,8 @@ TEST(SpellCheck, EmptyArgumentAndEmptyDictionary)
 {
     TempDir dir;
     EXPECT_EQ(SpellChecker(dir.Write("empty.txt", "")).SpellCheck(""), SpellChecker::scrWORD_BAD);
-    EXPECT_EQ(SpellChecker(dir.Write("empty2.txt", "")).SpellCheck("word"), SpellChecker::scrWORD_BAD);
+    EXPECT_EQ(
+        SpellChecker(dir.Write("empty2.txt", "")).SpellCheck("word"), SpellChecker::scrWORD_BAD);
     EXPECT_EQ(SpellChecker(dir.Write("one.txt", "a")).SpellCheck(""), SpellChecker::scrWORD_BAD);
 }
 
@@ -143,8 +142,8 @@ TEST(GetInfo, CountsAndMeasuresWords)
 {
     TempDir dir;
     DictionaryInfo info = Filled(99);
-    EXPECT_EQ(SpellChecker(dir.Write("abc.txt", "a\nbbb\ncc\n")).GetInfo(info),
-              SpellChecker::scrFILE_OK);
+    EXPECT_EQ(
+        SpellChecker(dir.Write("abc.txt", "a\nbbb\ncc\n")).GetInfo(info), SpellChecker::scrFILE_OK);
     EXPECT_EQ(info.shortest, 1u);
     EXPECT_EQ(info.longest, 3u);
     EXPECT_EQ(info.count, 3u);
@@ -153,7 +152,7 @@ TEST(GetInfo, CountsAndMeasuresWords)
     info = Filled(99);
     EXPECT_EQ(SpellChecker(dir.Write("dup.txt", std::string("x x \xC3\xA9t\xC3\xA9 a\0b", 13)))
                   .GetInfo(info),
-              SpellChecker::scrFILE_OK);
+        SpellChecker::scrFILE_OK);
     EXPECT_EQ(info.shortest, 1u);
     EXPECT_EQ(info.longest, 5u);
     EXPECT_EQ(info.count, 4u);
@@ -168,7 +167,7 @@ TEST(GetInfo, EmptyAndWhiteSpaceOnlyFilesHaveNoWords)
         SCOPED_TRACE("file #" + std::to_string(n));
         DictionaryInfo info = Filled(5);
         EXPECT_EQ(SpellChecker(dir.Write("ws" + std::to_string(n++), content)).GetInfo(info),
-                  SpellChecker::scrFILE_OK);
+            SpellChecker::scrFILE_OK);
         EXPECT_EQ(info.shortest, kNoWord);
         EXPECT_EQ(info.longest, 0u);
         EXPECT_EQ(info.count, 0u);
@@ -186,9 +185,9 @@ TEST(Dictionary, LayoutDoesNotChangeTheWords)
     EXPECT_EQ(plain.info.count, 5u);
     EXPECT_EQ(plain.info.shortest, 3u);
     EXPECT_EQ(plain.info.longest, 6u);
-    EXPECT_EQ(plain.lengths, (std::vector<std::size_t>{0, 0, 0, 1, 1, 1, 2, 0}));
+    EXPECT_EQ(plain.lengths, (std::vector<std::size_t> {0, 0, 0, 1, 1, 1, 2, 0}));
     EXPECT_EQ(plain.starting_with_b, 4);
-    EXPECT_EQ(plain.acronym, (std::vector<std::string>{"Banana", "bean", "bun"}));
+    EXPECT_EQ(plain.acronym, (std::vector<std::string> {"Banana", "bean", "bun"}));
     EXPECT_EQ(plain.spell_banana, SpellChecker::scrWORD_OK);
     EXPECT_EQ(plain.spell_zebra, SpellChecker::scrWORD_BAD);
 
@@ -210,8 +209,10 @@ TEST(Dictionary, NoFinalLineEnd)
 {
     TempDir dir;
     DictionaryInfo with = Filled(0), without = Filled(0);
-    EXPECT_EQ(SpellChecker(dir.Write("with.txt", "one\ntwo\n")).GetInfo(with), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(SpellChecker(dir.Write("without.txt", "one\ntwo")).GetInfo(without), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(
+        SpellChecker(dir.Write("with.txt", "one\ntwo\n")).GetInfo(with), SpellChecker::scrFILE_OK);
+    EXPECT_EQ(SpellChecker(dir.Write("without.txt", "one\ntwo")).GetInfo(without),
+        SpellChecker::scrFILE_OK);
     EXPECT_EQ(with.count, 2u);
     EXPECT_EQ(without.count, 2u);
     EXPECT_EQ(SpellChecker(dir.Path("without.txt")).SpellCheck("TWO"), SpellChecker::scrWORD_OK);
@@ -234,26 +235,27 @@ TEST(WordLengths, AddsTalliesIntoTheVector)
 {
     TempDir dir;
     const SpellChecker checker(dir.Write("w.txt", "a\nbb\nccc\ndddd\n"));
-    std::vector<std::size_t> lengths{0, 0, 0, 0};
+    std::vector<std::size_t> lengths {0, 0, 0, 0};
     EXPECT_EQ(checker.WordLengths(lengths, 3), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(lengths, (std::vector<std::size_t>{0, 1, 1, 1}));
+    EXPECT_EQ(lengths, (std::vector<std::size_t> {0, 1, 1, 1}));
     EXPECT_EQ(checker.WordLengths(lengths, 3), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(lengths, (std::vector<std::size_t>{0, 2, 2, 2}));
+    EXPECT_EQ(lengths, (std::vector<std::size_t> {0, 2, 2, 2}));
 
     // The last word ends the file, and the file ends where a block of the
     // scan does.
     std::string block_end;
-    for (int i = 0; i < 31; ++i) block_end += "a\n";
+    for (int i = 0; i < 31; ++i)
+        block_end += "a\n";
     block_end += "bb";
     std::vector<std::size_t> at_end(6, 0);
     EXPECT_EQ(SpellChecker(dir.Write("end.txt", block_end)).WordLengths(at_end, 5),
-              SpellChecker::scrFILE_OK);
-    EXPECT_EQ(at_end, (std::vector<std::size_t>{0, 31, 1, 0, 0, 0}));
+        SpellChecker::scrFILE_OK);
+    EXPECT_EQ(at_end, (std::vector<std::size_t> {0, 31, 1, 0, 0, 0}));
 
     // Values already there are added to, and slots above `count` stay.
-    std::vector<std::size_t> seeded{7, 7, 7, 7, 7, 7};
+    std::vector<std::size_t> seeded {7, 7, 7, 7, 7, 7};
     EXPECT_EQ(checker.WordLengths(seeded, 2), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(seeded, (std::vector<std::size_t>{7, 8, 8, 7, 7, 7}));
+    EXPECT_EQ(seeded, (std::vector<std::size_t> {7, 8, 8, 7, 7, 7}));
 }
 
 // A vector shorter than count + 1 is never resized and never written past
@@ -264,21 +266,21 @@ TEST(WordLengths, ShortVectorIgnoresWordsWithoutSlot)
     const SpellChecker checker(dir.Write("w.txt", "a bb ccc dddd eeeee bb\n"));
     // The vector's block holds exactly its elements, so a write past them
     // is caught by the address sanitizer build.
-    std::vector<std::size_t> lengths{0, 0, 0};
+    std::vector<std::size_t> lengths {0, 0, 0};
     EXPECT_EQ(checker.WordLengths(lengths, 10), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(lengths, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(lengths, (std::vector<std::size_t> {0, 1, 2}));
 
-    std::vector<std::size_t> one{5};
+    std::vector<std::size_t> one {5};
     EXPECT_EQ(checker.WordLengths(one, 4), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(one, (std::vector<std::size_t>{5}));
+    EXPECT_EQ(one, (std::vector<std::size_t> {5}));
 
     std::vector<std::size_t> none;
     EXPECT_EQ(checker.WordLengths(none, 4), SpellChecker::scrFILE_OK);
     EXPECT_TRUE(none.empty());
 
-    std::vector<std::size_t> all{0, 0, 0};
+    std::vector<std::size_t> all {0, 0, 0};
     EXPECT_EQ(checker.WordLengths(all, static_cast<std::size_t>(-1)), SpellChecker::scrFILE_OK);
-    EXPECT_EQ(all, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(all, (std::vector<std::size_t> {0, 1, 2}));
 }
 
 TEST(WordsStartingWith, CountsFoldedFirstBytes)
@@ -290,9 +292,15 @@ TEST(WordsStartingWith, CountsFoldedFirstBytes)
         char letter;
         int count;
     } cases[] = {
-        {'b', 2}, {'B', 2}, {'c', 1}, {'1', 1}, {'\xC3', 2}, {'z', 0},
+        {'b', 2},
+        {'B', 2},
+        {'c', 1},
+        {'1', 1},
+        {'\xC3', 2},
+        {'z', 0},
         // '_' is not the fold of anything but itself.
-        {'_', 1}, {'\x7F', 0},
+        {'_', 1},
+        {'\x7F', 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("letter ") + c.letter);
@@ -310,9 +318,8 @@ TEST(Failure, UnopenablePathsLeaveOutputsAlone)
 {
     TempDir dir;
     dir.Write("inside.txt", "apple\n");
-    const std::string paths[] = {dir.Path("does-not-exist.txt"), "",
-                                 dir.Path("no/such/dir/words"), dir.Dir(),
-                                 dir.Dir() + "/", ".", "/proc/self/mem"};
+    const std::string paths[] = {dir.Path("does-not-exist.txt"), "", dir.Path("no/such/dir/words"),
+        dir.Dir(), dir.Dir() + "/", ".", "/proc/self/mem"};
     for (const std::string& path : paths) {
         SCOPED_TRACE("path: \"" + path + "\"");
         const SpellChecker checker(path);
@@ -323,16 +330,16 @@ TEST(Failure, UnopenablePathsLeaveOutputsAlone)
         EXPECT_EQ(info.count, 42u);
         EXPECT_EQ(checker.SpellCheck("apple"), SpellChecker::scrFILE_ERR_OPEN);
         EXPECT_EQ(checker.SpellCheck(""), SpellChecker::scrFILE_ERR_OPEN);
-        std::vector<std::size_t> lengths{1, 2, 3};
+        std::vector<std::size_t> lengths {1, 2, 3};
         EXPECT_EQ(checker.WordLengths(lengths, 2), SpellChecker::scrFILE_ERR_OPEN);
-        EXPECT_EQ(lengths, (std::vector<std::size_t>{1, 2, 3}));
+        EXPECT_EQ(lengths, (std::vector<std::size_t> {1, 2, 3}));
         int count = 17;
         EXPECT_EQ(checker.WordsStartingWith('a', count), SpellChecker::scrFILE_ERR_OPEN);
         EXPECT_EQ(count, 0);
-        std::vector<std::string> words{"kept"};
+        std::vector<std::string> words {"kept"};
         EXPECT_EQ(checker.AcronymToWord("a", words, 0), SpellChecker::scrFILE_ERR_OPEN);
         EXPECT_EQ(checker.AcronymToWord("", words, 0), SpellChecker::scrFILE_ERR_OPEN);
-        EXPECT_EQ(words, (std::vector<std::string>{"kept"}));
+        EXPECT_EQ(words, (std::vector<std::string> {"kept"}));
     }
 
     // An empty regular file, unlike a directory, is an empty dictionary.

@@ -71,9 +71,9 @@ TEST(WordWrap, WorkedExamples)
     const Case cases[] = {
         {"the quick brown fox", 10, {"the quick", "brown fox"}},
         {"the quick brown fox jumps over the lazy dog", 10,
-         {"the quick", "brown fox", "jumps over", "the lazy", "dog"}},
+            {"the quick", "brown fox", "jumps over", "the lazy", "dog"}},
         {"the quick brown fox jumps over the lazy dog", 15,
-         {"the quick brown", "fox jumps over", "the lazy dog"}},
+            {"the quick brown", "fox jumps over", "the lazy dog"}},
         {"abcdefghijkl", 5, {"abcdefghijkl"}},
         {"ab cdefghij k", 4, {"ab", "cdefghij", "k"}},
         {"hello world", 5, {"hello", "world"}},

@@ -26,24 +26,29 @@
 
 namespace {
 
-std::string temp_path(const std::string& leaf) {
+std::string temp_path(const std::string& leaf)
+{
     return testing::TempDir() + "pelkin_" + std::to_string(getpid()) + "_" + leaf;
 }
 
-void write_file(const std::string& path, const std::string& data) {
+void write_file(const std::string& path, const std::string& data)
+{
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr) << path;
     ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
     ASSERT_EQ(std::fclose(f), 0);
 }
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string& path)
+{
     std::string data;
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return data;
+    if (!f)
+        return data;
     char buf[65536];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        data.append(buf, n);
     std::fclose(f);
     return data;
 }
@@ -56,7 +61,8 @@ struct Captured {
     std::string output;
 };
 
-Captured capture_dump(const char* path, int width, int color, const std::string& target = "") {
+Captured capture_dump(const char* path, int width, int color, const std::string& target = "")
+{
     const std::string file = target.empty() ? temp_path("out") : target;
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO);
@@ -79,8 +85,13 @@ Captured capture_dump(const char* path, int width, int color, const std::string&
 // Makes `fd` the process's standard input until the object goes away.
 class StdinFrom {
 public:
-    explicit StdinFrom(int fd) : saved_(dup(STDIN_FILENO)) { dup2(fd, STDIN_FILENO); }
-    ~StdinFrom() {
+    explicit StdinFrom(int fd)
+        : saved_(dup(STDIN_FILENO))
+    {
+        dup2(fd, STDIN_FILENO);
+    }
+    ~StdinFrom()
+    {
         dup2(saved_, STDIN_FILENO);
         close(saved_);
     }
@@ -93,29 +104,36 @@ private:
 
 // Dumps run to megabytes, where a full diff of two strings takes gtest
 // minutes; name the first line that differs instead.
-testing::AssertionResult same_text(const std::string& actual, const std::string& expected) {
-    if (actual == expected) return testing::AssertionSuccess();
+testing::AssertionResult same_text(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected)
+        return testing::AssertionSuccess();
     std::size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+        ++at;
     const std::size_t line_start = expected.rfind('\n', at == 0 ? 0 : at - 1);
     const std::size_t from = line_start == std::string::npos || at == 0 ? 0 : line_start + 1;
     const auto line_of = [from](const std::string& s) {
-        if (from >= s.size()) return std::string("<end>");
+        if (from >= s.size())
+            return std::string("<end>");
         return s.substr(from, s.find('\n', from) - from);
     };
     return testing::AssertionFailure()
-           << "first difference at byte " << at << " of " << actual.size() << " (expected "
-           << expected.size() << ")\n  actual line:   [" << line_of(actual)
-           << "]\n  expected line: [" << line_of(expected) << "]";
+        << "first difference at byte " << at << " of " << actual.size() << " (expected "
+        << expected.size() << ")\n  actual line:   [" << line_of(actual) << "]\n  expected line: ["
+        << line_of(expected) << "]";
 }
 
-std::string random_data(std::mt19937_64& rng, std::size_t n) {
+std::string random_data(std::mt19937_64& rng, std::size_t n)
+{
     std::string data(n, '\0');
-    for (auto& ch : data) ch = static_cast<char>(rng());
+    for (auto& ch : data)
+        ch = static_cast<char>(rng());
     return data;
 }
 
-TEST(DumpDifferential, RandomInputsAtManyWidths) {
+TEST(DumpDifferential, RandomInputsAtManyWidths)
+{
     std::mt19937_64 rng(99);
     const std::string file = temp_path("in");
     struct Shape {
@@ -125,10 +143,8 @@ TEST(DumpDifferential, RandomInputsAtManyWidths) {
     // Fixed shapes for the edges: width 0, 1, odd, past 256 where the labels
     // grow a digit, the widest accepted, an empty input, a multiple of the
     // width, and inputs spanning several of the program's read blocks.
-    std::vector<Shape> shapes = {{0, 40},     {1, 3},     {2, 5},         {5, 7},
-                                 {16, 0},     {16, 32},   {16, 200003},   {3, 65536 * 2 + 5},
-                                 {256, 513},  {257, 600}, {300, 900},     {4097, 9000},
-                                 {65536, 70000}};
+    std::vector<Shape> shapes = {{0, 40}, {1, 3}, {2, 5}, {5, 7}, {16, 0}, {16, 32}, {16, 200003},
+        {3, 65536 * 2 + 5}, {256, 513}, {257, 600}, {300, 900}, {4097, 9000}, {65536, 70000}};
     for (int i = 0; i < 40; ++i) {
         const std::size_t width = rng() % 600;
         shapes.push_back({width, rng() % (3 * width + 50)});
@@ -138,7 +154,7 @@ TEST(DumpDifferential, RandomInputsAtManyWidths) {
         write_file(file, data);
         for (int color : {0, 1}) {
             SCOPED_TRACE("width " + std::to_string(s.width) + ", " + std::to_string(s.size) +
-                         " bytes, color " + std::to_string(color));
+                " bytes, color " + std::to_string(color));
             const Captured named = capture_dump(file.c_str(), static_cast<int>(s.width), color);
             EXPECT_EQ(named.result, kDumpOk);
             EXPECT_TRUE(same_text(named.output, reference::dump(file, data, s.width, color != 0)));
@@ -152,7 +168,8 @@ TEST(DumpDifferential, RandomInputsAtManyWidths) {
             }
             close(fd);
             EXPECT_EQ(from_stdin.result, kDumpOk);
-            EXPECT_TRUE(same_text(from_stdin.output, reference::dump("stdin", data, s.width, color != 0)));
+            EXPECT_TRUE(
+                same_text(from_stdin.output, reference::dump("stdin", data, s.width, color != 0)));
         }
     }
     unlink(file.c_str());
@@ -163,15 +180,19 @@ TEST(DumpDifferential, RandomInputsAtManyWidths) {
 struct NonBlockingPipe {
     int read_end = -1;
     int write_end = -1;
-    explicit NonBlockingPipe(const std::string& contents) {
+    explicit NonBlockingPipe(const std::string& contents)
+    {
         int fds[2];
-        if (pipe(fds) != 0) return;
+        if (pipe(fds) != 0)
+            return;
         read_end = fds[0];
         write_end = fds[1];
-        if (!contents.empty() && write(write_end, contents.data(), contents.size()) < 0) return;
+        if (!contents.empty() && write(write_end, contents.data(), contents.size()) < 0)
+            return;
         fcntl(read_end, F_SETFL, fcntl(read_end, F_GETFL) | O_NONBLOCK);
     }
-    ~NonBlockingPipe() {
+    ~NonBlockingPipe()
+    {
         close(read_end);
         close(write_end);
     }
@@ -179,7 +200,8 @@ struct NonBlockingPipe {
     NonBlockingPipe& operator=(const NonBlockingPipe&) = delete;
 };
 
-TEST(DumpFailures, FirstReadFailingCountsAsCannotOpen) {
+TEST(DumpFailures, FirstReadFailingCountsAsCannotOpen)
+{
     NonBlockingPipe p("");
     ASSERT_GE(p.read_end, 0);
     Captured c;
@@ -191,8 +213,9 @@ TEST(DumpFailures, FirstReadFailingCountsAsCannotOpen) {
     EXPECT_EQ(c.output, "Can't open stdin for binary read\n");
 }
 
-TEST(DumpFailures, ReadFailingAfterRowsKeepsThemAndFails) {
-    const std::string data = "The rows before the failure stand.!!!!!";  // 40 bytes
+TEST(DumpFailures, ReadFailingAfterRowsKeepsThemAndFails)
+{
+    const std::string data = "The rows before the failure stand.!!!!!"; // 40 bytes
     NonBlockingPipe p(data);
     ASSERT_GE(p.read_end, 0);
     for (int color : {0, 1}) {
@@ -211,7 +234,8 @@ TEST(DumpFailures, ReadFailingAfterRowsKeepsThemAndFails) {
 
 // A read that fails after whole blocks were dumped: the pipe is made large
 // enough to hold more than one block, and fails once it is empty.
-TEST(DumpFailures, ReadFailingAfterAFullBlock) {
+TEST(DumpFailures, ReadFailingAfterAFullBlock)
+{
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     std::mt19937_64 rng(5);
@@ -234,7 +258,8 @@ TEST(DumpFailures, ReadFailingAfterAFullBlock) {
 // it first: the rows, the title with its labels and rule (wide enough to go
 // past the stream's buffer at once), or the message about an input that
 // does not open (its name long enough to do the same).
-TEST(DumpFailures, RefusedOutputStopsTheDump) {
+TEST(DumpFailures, RefusedOutputStopsTheDump)
+{
     const std::string file = temp_path("big");
     write_file(file, std::string(1 << 20, 'x'));
     const std::string long_missing = std::string(70000, '/') + "missing";
@@ -255,7 +280,8 @@ TEST(DumpFailures, RefusedOutputStopsTheDump) {
     unlink(file.c_str());
 }
 
-TEST(DumpFailures, MissingFileAndDirectory) {
+TEST(DumpFailures, MissingFileAndDirectory)
+{
     const std::string missing = temp_path("missing");
     Captured c = capture_dump(missing.c_str(), 16, 1);
     EXPECT_EQ(c.result, kDumpInputFailed);
@@ -271,7 +297,8 @@ TEST(DumpFailures, MissingFileAndDirectory) {
 // it would dump the dump as it grows.  Named directly, through a hard link or
 // as standard input, it is refused without a byte written; the same bytes in
 // another file, and /dev/null on both sides, are dumped as ever.
-TEST(DumpFailures, InputThatIsStandardOutputIsNotRead) {
+TEST(DumpFailures, InputThatIsStandardOutputIsNotRead)
+{
     const std::string file = temp_path("self");
     const std::string link = temp_path("self-link");
     write_file(file, "these bytes are gone once the output is opened");
@@ -309,7 +336,10 @@ TEST(DumpFailures, InputThatIsStandardOutputIsNotRead) {
 }
 
 volatile std::sig_atomic_t gSignals = 0;
-extern "C" void count_signal(int) { gSignals = gSignals + 1; }
+extern "C" void count_signal(int)
+{
+    gSignals = gSignals + 1;
+}
 
 // A program with a signal handler installed without SA_RESTART sees a read
 // that was waiting for input fail with EINTR; that is no end of the input.
@@ -319,7 +349,8 @@ extern "C" void count_signal(int) { gSignals = gSignals + 1; }
 // waits in a read only once it has taken everything written so far, so the
 // signals go on just as long as it needs to get there, however busy the
 // machine.
-TEST(DumpSignals, ReadsInterruptedBySignalsLoseNothing) {
+TEST(DumpSignals, ReadsInterruptedBySignalsLoseNothing)
+{
     std::mt19937_64 rng(7);
     const std::string data = random_data(rng, 50000);
     struct sigaction sa = {}, old = {}, ignore = {}, old_pipe = {};
@@ -338,7 +369,7 @@ TEST(DumpSignals, ReadsInterruptedBySignalsLoseNothing) {
         ASSERT_EQ(pipe(fds), 0);
         gSignals = 0;
         const unsigned long interrupted_before = interrupted_reads();
-        std::atomic<int> missed{0};
+        std::atomic<int> missed {0};
         const pthread_t reader = pthread_self();
         std::thread writer([&data, &missed, fd = fds[1], reader] {
             // Each try gives the signal a fifth of a millisecond to arrive;
@@ -350,7 +381,8 @@ TEST(DumpSignals, ReadsInterruptedBySignalsLoseNothing) {
                 for (int tries = 0; tries < 10000; ++tries) {
                     pthread_kill(reader, SIGUSR1);
                     usleep(200);
-                    if (interrupted_reads() != seen) return;
+                    if (interrupted_reads() != seen)
+                        return;
                 }
                 ++missed;
             };
@@ -360,7 +392,8 @@ TEST(DumpSignals, ReadsInterruptedBySignalsLoseNothing) {
                 const std::size_t n = std::min(step, data.size() - at);
                 for (std::size_t done = 0; done < n;) {
                     const ssize_t put = ::write(fd, data.data() + at + done, n - done);
-                    if (put <= 0) break;
+                    if (put <= 0)
+                        break;
                     done += static_cast<std::size_t>(put);
                 }
                 interrupt_one_read();
@@ -386,7 +419,8 @@ TEST(DumpSignals, ReadsInterruptedBySignalsLoseNothing) {
 }
 
 // Runs the built program through the shell; returns its output and status.
-std::string run_program(const std::string& args, int* status) {
+std::string run_program(const std::string& args, int* status)
+{
     const std::string command = std::string(PELKIN_BIN) + " " + args;
     std::string output;
     std::FILE* p = popen(command.c_str(), "r");
@@ -396,7 +430,8 @@ std::string run_program(const std::string& args, int* status) {
     }
     char buf[65536];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        output.append(buf, n);
     const int raw = pclose(p);
     *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return output;
@@ -408,16 +443,18 @@ std::string run_program(const std::string& args, int* status) {
 // output is stopped by a bound on the size of the files it writes (SIGXFSZ)
 // and by an alarm, so the test fails at once instead of filling the disk.
 int run_program_into(const std::string& dir, const std::vector<std::string>& args,
-                     const std::string& out, bool append, const std::string& err,
-                     const std::string& in) {
+    const std::string& out, bool append, const std::string& err, const std::string& in)
+{
     std::vector<char*> argv;
     std::string prog = PELKIN_BIN;
     argv.push_back(&prog[0]);
     std::vector<std::string> copies(args);
-    for (std::string& a : copies) argv.push_back(&a[0]);
+    for (std::string& a : copies)
+        argv.push_back(&a[0]);
     argv.push_back(nullptr);
     const pid_t pid = fork();
-    if (pid < 0) return -2;
+    if (pid < 0)
+        return -2;
     if (pid == 0) {
         const struct rlimit fsize = {16 << 20, 16 << 20};
         const int o = open(out.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0600);
@@ -441,7 +478,8 @@ int run_program_into(const std::string& dir, const std::vector<std::string>& arg
 // out already holds bytes when its turn comes: the program stops, says why
 // on standard error, and out holds a's dump and the empty line after each
 // input, as when an input cannot be opened (without that message).
-TEST(Program, InputThatIsTheOutputIsRefused) {
+TEST(Program, InputThatIsTheOutputIsRefused)
+{
     std::mt19937_64 rng(17);
     const std::string dir = temp_path("selfdir");
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
@@ -456,23 +494,24 @@ TEST(Program, InputThatIsTheOutputIsRefused) {
         std::vector<std::string> args;
         bool append;
         bool stdin_is_out;
-        std::string before;    // what out holds before the run
-        std::string expected;  // what it holds after
+        std::string before;   // what out holds before the run
+        std::string expected; // what it holds after
         std::string message;
     } cases[] = {
         {{"a", "out"}, false, false, "", a_dump + "\n\n", refused},
         {{"out", "a"}, false, false, "", "\n" + a_dump + "\n", refused},
         {{"-c", "a", "./out", "a"}, false, false, "", a_dump_color + "\n\n" + a_dump_color + "\n",
-         "pelkin: ./out: input file is output file\n"},
+            "pelkin: ./out: input file is output file\n"},
         {{"a", "out"}, true, false, "kept\n", "kept\n" + a_dump + "\n\n", refused},
         {{}, false, true, "", "\n", "pelkin: stdin: input file is output file\n"},
         {{}, true, true, "kept\n", "kept\n\n", "pelkin: stdin: input file is output file\n"},
     };
     for (const auto& k : cases) {
         std::string line;
-        for (const std::string& a : k.args) line += " " + a;
-        SCOPED_TRACE("pelkin" + line + (k.stdin_is_out ? " < out" : "") +
-                     (k.append ? " >> out" : " > out"));
+        for (const std::string& a : k.args)
+            line += " " + a;
+        SCOPED_TRACE(
+            "pelkin" + line + (k.stdin_is_out ? " < out" : "") + (k.append ? " >> out" : " > out"));
         write_file(out, k.before);
         const int status =
             run_program_into(dir, k.args, out, k.append, err, k.stdin_is_out ? out : "/dev/null");
@@ -480,11 +519,13 @@ TEST(Program, InputThatIsTheOutputIsRefused) {
         EXPECT_EQ(read_file(err), k.message);
         EXPECT_TRUE(same_text(read_file(out), k.expected));
     }
-    for (const char* leaf : {"/a", "/out", "/err"}) unlink((dir + leaf).c_str());
+    for (const char* leaf : {"/a", "/out", "/err"})
+        unlink((dir + leaf).c_str());
     rmdir(dir.c_str());
 }
 
-TEST(Program, OffsetGrowsToSevenDigitsPastSixteenMiB) {
+TEST(Program, OffsetGrowsToSevenDigitsPastSixteenMiB)
+{
     // A sparse file: zeros up to just before 16 MiB, then some letters. The
     // 64-bit offset must name the rows on both sides of 0x1000000.
     const std::string file = temp_path("sparse");
@@ -501,14 +542,16 @@ TEST(Program, OffsetGrowsToSevenDigitsPastSixteenMiB) {
     EXPECT_EQ(status, 0);
     const std::string last = std::string(12, '\0') + tail;
     const auto* b = reinterpret_cast<const unsigned char*>(last.data());
-    EXPECT_EQ(out, reference::row(b, 16, 16, 0xFFFFF0, false) +
-                       reference::row(b + 16, 16, 16, 0x1000000, false) +
-                       reference::row(b + 32, 4, 16, 0x1000010, false) + "\n");
+    EXPECT_EQ(out,
+        reference::row(b, 16, 16, 0xFFFFF0, false) +
+            reference::row(b + 16, 16, 16, 0x1000000, false) +
+            reference::row(b + 32, 4, 16, 0x1000010, false) + "\n");
     EXPECT_EQ(reference::row(b + 16, 16, 16, 0x1000000, false).substr(0, 8), "1000000 ");
     unlink(file.c_str());
 }
 
-TEST(Program, WidestAcceptedWidth) {
+TEST(Program, WidestAcceptedWidth)
+{
     std::mt19937_64 rng(3);
     const std::string file = temp_path("wide");
     const std::string data = random_data(rng, 65536 + 100);
@@ -526,19 +569,22 @@ TEST(Program, WidestAcceptedWidth) {
 // Where the system lets a pipe grow, the pipes on both sides of a run grow
 // to 1 MiB, so that the processes at their other ends are woken less often;
 // the dump that goes through them is unchanged.
-TEST(Program, PipesOnBothSidesAreWidened) {
+TEST(Program, PipesOnBothSidesAreWidened)
+{
 #ifdef F_SETPIPE_SZ
     int probe[2];
     ASSERT_EQ(pipe(probe), 0);
     const bool may_grow = fcntl(probe[0], F_SETPIPE_SZ, 1 << 20) >= (1 << 20);
     close(probe[0]);
     close(probe[1]);
-    if (!may_grow) GTEST_SKIP() << "this system keeps pipes below 1 MiB";
+    if (!may_grow)
+        GTEST_SKIP() << "this system keeps pipes below 1 MiB";
     int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(out), 0);
     if (fcntl(in[0], F_GETPIPE_SZ) >= (1 << 20) || fcntl(out[0], F_GETPIPE_SZ) >= (1 << 20)) {
-        for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            close(fd);
         GTEST_SKIP() << "new pipes here already hold 1 MiB";
     }
     std::string prog = PELKIN_BIN;
@@ -546,7 +592,8 @@ TEST(Program, PipesOnBothSidesAreWidened) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        if (dup2(in[0], STDIN_FILENO) < 0 || dup2(out[1], STDOUT_FILENO) < 0) _exit(126);
+        if (dup2(in[0], STDIN_FILENO) < 0 || dup2(out[1], STDOUT_FILENO) < 0)
+            _exit(126);
         close(in[1]);
         close(out[0]);
         alarm(120);
@@ -564,7 +611,8 @@ TEST(Program, PipesOnBothSidesAreWidened) {
     char buf[65536];
     ssize_t n;
     while ((n = read(out[0], buf, sizeof buf)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         ASSERT_GT(n, 0);
         output.append(buf, static_cast<std::size_t>(n));
     }
@@ -582,4 +630,4 @@ TEST(Program, PipesOnBothSidesAreWidened) {
 #endif
 }
 
-}  // namespace
+} // namespace

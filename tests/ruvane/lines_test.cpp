@@ -17,54 +17,54 @@
 namespace {
 
 // The counts the slow, obvious way; false when a NUL is in the block.
-bool reference(const std::string &b, uint64_t limit, LineCounts *out)
+bool reference(const std::string& b, uint64_t limit, LineCounts* out)
 {
-	LineCounts c = {};
-	uint64_t len = 0;
-	for (char ch : b) {
-		if (ch == '\0')
-			return false;
-		c.tabs += ch == '\t';
-		if (ch != '\n') {
-			len++;
-			continue;
-		}
-		c.lines++;
-		if (len > limit) {
-			c.long_count++;
-			if (len > c.longest) {
-				c.longest = len;
-				c.longest_line = c.lines;
-			}
-		}
-		len = 0;
-	}
-	*out = c;
-	return true;
+    LineCounts c = {};
+    uint64_t len = 0;
+    for (char ch : b) {
+        if (ch == '\0')
+            return false;
+        c.tabs += ch == '\t';
+        if (ch != '\n') {
+            len++;
+            continue;
+        }
+        c.lines++;
+        if (len > limit) {
+            c.long_count++;
+            if (len > c.longest) {
+                c.longest = len;
+                c.longest_line = c.lines;
+            }
+        }
+        len = 0;
+    }
+    *out = c;
+    return true;
 }
 
 // Runs every usable kernel over [p, p + n), whose bytes are those of block.
-void expect_same_at(const char *p, const std::string &block, uint64_t limit)
+void expect_same_at(const char* p, const std::string& block, uint64_t limit)
 {
-	LineCounts want;
-	bool ok = reference(block, limit, &want);
-	for (const Kernel &k : usable_kernels()) {
-		SCOPED_TRACE(k.name);
-		LineCounts got = {};
-		ASSERT_EQ(k.fn(p, block.size(), limit, &got), ok);
-		if (!ok)
-			continue;
-		EXPECT_EQ(got.lines, want.lines);
-		EXPECT_EQ(got.tabs, want.tabs);
-		EXPECT_EQ(got.long_count, want.long_count);
-		EXPECT_EQ(got.longest, want.longest);
-		EXPECT_EQ(got.longest_line, want.longest_line);
-	}
+    LineCounts want;
+    bool ok = reference(block, limit, &want);
+    for (const Kernel& k : usable_kernels()) {
+        SCOPED_TRACE(k.name);
+        LineCounts got = {};
+        ASSERT_EQ(k.fn(p, block.size(), limit, &got), ok);
+        if (!ok)
+            continue;
+        EXPECT_EQ(got.lines, want.lines);
+        EXPECT_EQ(got.tabs, want.tabs);
+        EXPECT_EQ(got.long_count, want.long_count);
+        EXPECT_EQ(got.longest, want.longest);
+        EXPECT_EQ(got.longest_line, want.longest_line);
+    }
 }
 
-void expect_same(const std::string &block, uint64_t limit)
+void expect_same(const std::string& block, uint64_t limit)
 {
-	expect_same_at(block.data(), block, limit);
+    expect_same_at(block.data(), block, limit);
 }
 
 const uint64_t kLimits[] = {1, 5, 62, 63, 64, 65, 80, 127, 128, 1000, UINT64_MAX};
@@ -73,130 +73,130 @@ const uint64_t kLimits[] = {1, 5, 62, 63, 64, 65, 80, 127, 128, 1000, UINT64_MAX
 // cut at every length around the vector widths.
 TEST(LineScanners, LinesAroundLimitsAndChunkEdges)
 {
-	std::mt19937 rng(3);
-	const size_t lens[] = {0, 1, 2, 15, 16, 17, 31, 32, 33, 62, 63, 64, 65, 79, 80, 81,
-	                       127, 128, 129, 200, 1000, 5000};
-	for (uint64_t limit : kLimits) {
-		for (int round = 0; round < 40; round++) {
-			std::string block;
-			while (block.size() < static_cast<size_t>(round) * 37 + 1) {
-				std::string line(lens[rng() % (sizeof lens / sizeof lens[0])], 'a');
-				for (char &ch : line)
-					if (rng() % 9 == 0)
-						ch = '\t';
-				block += line + "\n";
-			}
-			SCOPED_TRACE("limit " + std::to_string(limit) + ", " +
-			             std::to_string(block.size()) + " bytes");
-			expect_same(block, limit);
-		}
-	}
+    std::mt19937 rng(3);
+    const size_t lens[] = {0, 1, 2, 15, 16, 17, 31, 32, 33, 62, 63, 64, 65, 79, 80, 81, 127, 128,
+        129, 200, 1000, 5000};
+    for (uint64_t limit : kLimits) {
+        for (int round = 0; round < 40; round++) {
+            std::string block;
+            while (block.size() < static_cast<size_t>(round) * 37 + 1) {
+                std::string line(lens[rng() % (sizeof lens / sizeof lens[0])], 'a');
+                for (char& ch : line)
+                    if (rng() % 9 == 0)
+                        ch = '\t';
+                block += line + "\n";
+            }
+            SCOPED_TRACE(
+                "limit " + std::to_string(limit) + ", " + std::to_string(block.size()) + " bytes");
+            expect_same(block, limit);
+        }
+    }
 }
 
 // Every byte value but the NUL, in random blocks of every size up to a few
 // chunks; then a NUL at every place of a block, which every scanner refuses.
 TEST(LineScanners, EveryByteValueAndEveryNulPlace)
 {
-	std::mt19937 rng(11);
-	for (size_t n = 1; n <= 300; n++) {
-		std::string block(n, ' ');
-		for (char &ch : block)
-			ch = static_cast<char>(1 + rng() % 255);
-		block.back() = '\n';
-		for (uint64_t limit : {uint64_t(1), uint64_t(3), uint64_t(80), UINT64_MAX}) {
-			SCOPED_TRACE(std::to_string(n) + " bytes, limit " + std::to_string(limit));
-			expect_same(block, limit);
-		}
-	}
-	std::string block;
-	for (int i = 0; i < 200; i++)
-		block += std::string(i % 90, 'a' + i % 26) + (i % 4 ? "\t\n" : "\n");
-	for (size_t at = 0; at < block.size(); at += 7) {
-		std::string with_nul = block;
-		with_nul[at] = '\0';
-		SCOPED_TRACE("NUL at " + std::to_string(at));
-		expect_same(with_nul, 80);
-	}
+    std::mt19937 rng(11);
+    for (size_t n = 1; n <= 300; n++) {
+        std::string block(n, ' ');
+        for (char& ch : block)
+            ch = static_cast<char>(1 + rng() % 255);
+        block.back() = '\n';
+        for (uint64_t limit : {uint64_t(1), uint64_t(3), uint64_t(80), UINT64_MAX}) {
+            SCOPED_TRACE(std::to_string(n) + " bytes, limit " + std::to_string(limit));
+            expect_same(block, limit);
+        }
+    }
+    std::string block;
+    for (int i = 0; i < 200; i++)
+        block += std::string(i % 90, 'a' + i % 26) + (i % 4 ? "\t\n" : "\n");
+    for (size_t at = 0; at < block.size(); at += 7) {
+        std::string with_nul = block;
+        with_nul[at] = '\0';
+        SCOPED_TRACE("NUL at " + std::to_string(at));
+        expect_same(with_nul, 80);
+    }
 }
 
 // Very long lines and huge blocks: more than 63 chunks between TAB sums,
 // lines longer than any chunk run, the longest first among equals.
 TEST(LineScanners, LongLinesAndLargeBlocks)
 {
-	std::string block;
-	block += std::string(100000, '\t') + "\n";
-	block += std::string(70000, 'x') + "\n";
-	block += std::string(100000, 'y') + "\n";
-	block += "short\n";
-	block += std::string(100000, 'z') + "\n";
-	for (uint64_t limit : kLimits) {
-		SCOPED_TRACE(limit);
-		expect_same(block, limit);
-	}
-	std::string many;
-	for (int i = 0; i < 50000; i++)
-		many += std::string(i % 120, i % 3 ? 'q' : '\t') + "\r\n";
-	for (uint64_t limit : kLimits) {
-		SCOPED_TRACE(limit);
-		expect_same(many, limit);
-	}
+    std::string block;
+    block += std::string(100000, '\t') + "\n";
+    block += std::string(70000, 'x') + "\n";
+    block += std::string(100000, 'y') + "\n";
+    block += "short\n";
+    block += std::string(100000, 'z') + "\n";
+    for (uint64_t limit : kLimits) {
+        SCOPED_TRACE(limit);
+        expect_same(block, limit);
+    }
+    std::string many;
+    for (int i = 0; i < 50000; i++)
+        many += std::string(i % 120, i % 3 ? 'q' : '\t') + "\r\n";
+    for (uint64_t limit : kLimits) {
+        SCOPED_TRACE(limit);
+        expect_same(many, limit);
+    }
 }
 
 // Blocks that end right before a page nobody may touch, and blocks that
 // start right after one: a kernel that loads a byte outside its block dies.
 TEST(LineScanners, BlocksFlushAgainstAnInaccessiblePage)
 {
-	const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-	// Three pages: none, two readable ones, none.
-	char *map = static_cast<char *>(
-	    mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-	ASSERT_NE(map, MAP_FAILED);
-	ASSERT_EQ(mprotect(map, page, PROT_NONE), 0);
-	ASSERT_EQ(mprotect(map + 3 * page, page, PROT_NONE), 0);
-	char *first = map + page;
-	char *past = map + 3 * page;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    // Three pages: none, two readable ones, none.
+    char* map = static_cast<char*>(
+        mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(map, MAP_FAILED);
+    ASSERT_EQ(mprotect(map, page, PROT_NONE), 0);
+    ASSERT_EQ(mprotect(map + 3 * page, page, PROT_NONE), 0);
+    char* first = map + page;
+    char* past = map + 3 * page;
 
-	std::mt19937 rng(5);
-	for (size_t n = 1; n <= 200; n++) {
-		std::string block(n, 'a');
-		for (char &ch : block) {
-			unsigned r = rng() % 8;
-			ch = r == 0 ? '\t' : r == 1 ? '\n' : static_cast<char>('a' + r);
-		}
-		block.back() = '\n';
-		for (uint64_t limit : {uint64_t(2), uint64_t(70), UINT64_MAX}) {
-			SCOPED_TRACE(std::to_string(n) + " bytes, limit " + std::to_string(limit));
-			memcpy(past - n, block.data(), n);
-			expect_same_at(past - n, block, limit);
-			memcpy(first, block.data(), n);
-			expect_same_at(first, block, limit);
-		}
-	}
-	munmap(map, 4 * page);
+    std::mt19937 rng(5);
+    for (size_t n = 1; n <= 200; n++) {
+        std::string block(n, 'a');
+        for (char& ch : block) {
+            unsigned r = rng() % 8;
+            ch = r == 0 ? '\t' : r == 1 ? '\n' : static_cast<char>('a' + r);
+        }
+        block.back() = '\n';
+        for (uint64_t limit : {uint64_t(2), uint64_t(70), UINT64_MAX}) {
+            SCOPED_TRACE(std::to_string(n) + " bytes, limit " + std::to_string(limit));
+            memcpy(past - n, block.data(), n);
+            expect_same_at(past - n, block, limit);
+            memcpy(first, block.data(), n);
+            expect_same_at(first, block, limit);
+        }
+    }
+    munmap(map, 4 * page);
 }
 
 // The list starts with the plain kernel and holds only known names, each once;
 // the chosen kernel is its last; the portable build has the plain one alone.
 TEST(LineScanners, TheChosenOneIsUsable)
 {
-	const KernelList &kernels = usable_kernels();
-	ASSERT_GE(kernels.count, 1u);
-	ASSERT_LE(kernels.count, sizeof kernels.items / sizeof kernels.items[0]);
-	EXPECT_STREQ(kernels.items[0].name, "plain");
-	EXPECT_EQ(kernels.items[0].fn, &scan_lines_plain);
-	EXPECT_STREQ(chosen_kernel().name, kernels.items[kernels.count - 1].name);
-	EXPECT_EQ(chosen_kernel().fn, kernels.items[kernels.count - 1].fn);
-	const std::set<std::string> known = {"plain", "sse2", "ssse3", "avx2", "neon"};
-	std::set<std::string> seen;
-	for (const Kernel &k : kernels) {
-		EXPECT_EQ(known.count(k.name), 1u) << k.name;
-		EXPECT_TRUE(seen.insert(k.name).second) << k.name;
-	}
+    const KernelList& kernels = usable_kernels();
+    ASSERT_GE(kernels.count, 1u);
+    ASSERT_LE(kernels.count, sizeof kernels.items / sizeof kernels.items[0]);
+    EXPECT_STREQ(kernels.items[0].name, "plain");
+    EXPECT_EQ(kernels.items[0].fn, &scan_lines_plain);
+    EXPECT_STREQ(chosen_kernel().name, kernels.items[kernels.count - 1].name);
+    EXPECT_EQ(chosen_kernel().fn, kernels.items[kernels.count - 1].fn);
+    const std::set<std::string> known = {"plain", "sse2", "ssse3", "avx2", "neon"};
+    std::set<std::string> seen;
+    for (const Kernel& k : kernels) {
+        EXPECT_EQ(known.count(k.name), 1u) << k.name;
+        EXPECT_TRUE(seen.insert(k.name).second) << k.name;
+    }
 #if defined(__x86_64__) && !TEXTKIT_PORTABLE
-	EXPECT_GE(kernels.count, 2u);
-	EXPECT_STREQ(kernels.items[1].name, "sse2");
+    EXPECT_GE(kernels.count, 2u);
+    EXPECT_STREQ(kernels.items[1].name, "sse2");
 #else
-	EXPECT_EQ(kernels.count, 1u);
+    EXPECT_EQ(kernels.count, 1u);
 #endif
 }
 

@@ -43,19 +43,19 @@ int main(int argc, char** argv)
 
     int count = -1;
     Check(checker.WordsStartingWith('C', count) == PX482::SpellChecker::scrFILE_OK && count == 5,
-          "WordsStartingWith");
+        "WordsStartingWith");
 
     std::vector<std::string> words;
     Check(checker.AcronymToWord("cpu", words, 0) == PX482::SpellChecker::scrFILE_OK,
-          "AcronymToWord result");
+        "AcronymToWord result");
     Check(words.size() == 2 && words[0] == "compute" && words[1] == "Computer",
-          "AcronymToWord values");
+        "AcronymToWord values");
 
     std::string text = "mixed Case";
     Check(PX482::StringUtils::UpperCase(text) == "MIXED CASE", "UpperCase");
     std::vector<std::string> pieces = PX482::StringUtils::WordWrap("hello  world", 5);
     Check(pieces.size() == 3 && pieces[0] == "hello" && pieces[1].empty() && pieces[2] == "world",
-          "WordWrap");
+        "WordWrap");
     Check(PX482::StringUtils::Tokenize("  a  b ").size() == 2 && PX482::SPACE == ' ', "Tokenize");
 
     PX482::SpellChecker missing(path + ".missing");
