@@ -13,19 +13,22 @@
 #
 # Include it from the top-level CMakeLists.txt after the lexorin directory.
 
-option(TEXTKIT_ABI_CHECK "Check the ABI of the shared Lexorin against lexorin/abi/ (needs abigail-tools)" OFF)
+option(TEXTKIT_ABI_CHECK
+       "Check the ABI of the shared Lexorin against lexorin/abi/ (needs abigail-tools)" OFF)
 if(NOT TEXTKIT_ABI_CHECK)
   return()
 endif()
 if(NOT BUILD_SHARED_LIBS)
-  message(FATAL_ERROR "TEXTKIT_ABI_CHECK needs the shared library: configure with -DBUILD_SHARED_LIBS=ON")
+  message(FATAL_ERROR
+          "TEXTKIT_ABI_CHECK needs the shared library: configure with -DBUILD_SHARED_LIBS=ON")
 endif()
 
 # Debug information for abidw, with the source paths relative to the
 # source tree so that they do not depend on where it was checked out.
 target_compile_options(Lexorin PRIVATE -g "-fdebug-prefix-map=${PROJECT_SOURCE_DIR}/=")
 
-set(TEXTKIT_ABI_BASELINE "${PROJECT_SOURCE_DIR}/lexorin/abi/liblexorin.so.${PROJECT_VERSION_MAJOR}.abi")
+set(TEXTKIT_ABI_BASELINE
+    "${PROJECT_SOURCE_DIR}/lexorin/abi/liblexorin.so.${PROJECT_VERSION_MAJOR}.abi")
 # Options that keep the baseline free of this machine's paths, so that it
 # only changes when the interface does.
 set(TEXTKIT_ABIDW_OPTIONS --no-corpus-path --no-comp-dir-path --no-show-locs

@@ -72,12 +72,14 @@ _stage_strip()
 
 # Permissions as dh_fixperms leaves them: readable by all, writable by the
 # owner only, executable where the owner may execute.
-execute_process(COMMAND chmod -R u+rwX,go+rX,go-w "${CPACK_TEMPORARY_DIRECTORY}" RESULT_VARIABLE _rc)
+execute_process(COMMAND chmod -R u+rwX,go+rX,go-w "${CPACK_TEMPORARY_DIRECTORY}"
+                RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "chmod failed on ${CPACK_TEMPORARY_DIRECTORY}")
 endif()
 if(CPACK_TEXTKIT_EPOCH)
-  execute_process(COMMAND find "${CPACK_TEMPORARY_DIRECTORY}" -exec touch -h -d "@${CPACK_TEXTKIT_EPOCH}" {} +
+  execute_process(COMMAND find "${CPACK_TEMPORARY_DIRECTORY}"
+                          -exec touch -h -d "@${CPACK_TEXTKIT_EPOCH}" {} +
                   RESULT_VARIABLE _rc)
   if(NOT _rc EQUAL 0)
     message(FATAL_ERROR "could not set the file times in ${CPACK_TEMPORARY_DIRECTORY}")

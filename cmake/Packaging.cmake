@@ -47,12 +47,14 @@ else()
   set(_textkit_epoch "")
   if(TEXTKIT_DPKG_PARSECHANGELOG)
     execute_process(
-      COMMAND "${TEXTKIT_DPKG_PARSECHANGELOG}" -l "${PROJECT_SOURCE_DIR}/debian/changelog" -STimestamp
+      COMMAND "${TEXTKIT_DPKG_PARSECHANGELOG}" -l "${PROJECT_SOURCE_DIR}/debian/changelog"
+              -STimestamp
       OUTPUT_VARIABLE _textkit_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   endif()
 endif()
 if(NOT _textkit_epoch MATCHES "^[0-9]+$")
-  message(STATUS "No date from debian/changelog (dpkg-dev missing?): the tarball keeps the build's file times")
+  message(STATUS "No date from debian/changelog (dpkg-dev missing?): "
+                 "the tarball keeps the build's file times")
   set(_textkit_epoch "")
 endif()
 

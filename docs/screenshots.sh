@@ -14,7 +14,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 for tool in aha chromium optipng; do
   if ! command -v "$tool" > /dev/null; then
-    echo "screenshots.sh: $tool is needed (apt-get install aha chromium fonts-dejavu-core optipng)" >&2
+    echo "screenshots.sh: $tool is needed" \
+         "(apt-get install aha chromium fonts-dejavu-core optipng)" >&2
     exit 1
   fi
 done
@@ -46,9 +47,11 @@ shoot() {
   } > "$work/$name.ansi"
   # The size the text needs, in columns (TABs expanded) and lines.
   local cols lines width height
-  cols=$(sed 's/\x1b\[[0-9;]*m//g' "$work/$name.ansi" | expand | awk '{ if (length > m) m = length } END { print m }')
+  cols=$(sed 's/\x1b\[[0-9;]*m//g' "$work/$name.ansi" | expand |
+         awk '{ if (length > m) m = length } END { print m }')
   lines=$(wc -l < "$work/$name.ansi")
-  width=$(awk -v c="$cols" -v w="$char_px" -v p="$pad_px" 'BEGIN { printf "%d", c * w + 2 * p + 4 }')
+  width=$(awk -v c="$cols" -v w="$char_px" -v p="$pad_px" \
+              'BEGIN { printf "%d", c * w + 2 * p + 4 }')
   height=$((lines * line_px + 2 * pad_px))
   # aha names the colours by classes; the terminal's palette (that of a
   # common editor's dark terminal, legible on dark grey) comes after its own
@@ -71,11 +74,13 @@ pre { margin: 0; padding: ${pad_px}px; tab-size: 8;
 .highlighted.green { color: #23d18b; } .highlighted.yellow { color: #f5f543; }
 .highlighted.blue { color: #3b8eea; } .highlighted.purple { color: #d670d6; }
 .highlighted.cyan { color: #29b8db; } .highlighted.white { color: #e5e5e5; }
-.highlighted.bg-blue { background-color: #3b8eea; } .highlighted.bg-red { background-color: #f14c4c; }
+.highlighted.bg-blue { background-color: #3b8eea; }
+.highlighted.bg-red { background-color: #f14c4c; }
 </style>
 CSS
   aha --black --stylesheet --title "$name" < "$work/$name.ansi" |
-    awk -v css="$work/$name.css" '/<\/head>/ { while ((getline line < css) > 0) print line } { print }' \
+    awk -v css="$work/$name.css" \
+        '/<\/head>/ { while ((getline line < css) > 0) print line } { print }' \
     > "$work/$name.html"
   mkdir -p "$work/profile-$name"
   timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \

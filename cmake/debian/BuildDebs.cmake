@@ -32,7 +32,8 @@ file(MAKE_DIRECTORY "${_tree}")
 string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" _src "${SOURCE_DIR}")
 file(COPY "${SOURCE_DIR}/" DESTINATION "${_tree}"
   REGEX "^${_src}/(\\.git|build|bench/out|obj-[^/]*)$" EXCLUDE
-  REGEX "^${_src}/debian/(\\.debhelper|tmp|files|debhelper-build-stamp|[^/]*\\.substvars|[^/]*\\.debhelper\\.log)$" EXCLUDE
+  REGEX "^${_src}/debian/(\\.debhelper|tmp|files|debhelper-build-stamp)$" EXCLUDE
+  REGEX "^${_src}/debian/([^/]*\\.substvars|[^/]*\\.debhelper\\.log)$" EXCLUDE
   REGEX "^${_src}/debian/(textkit|liblexorin1|liblexorin-dev|[^/]*-dbgsym)$" EXCLUDE)
 
 set(_options -b -us -uc)

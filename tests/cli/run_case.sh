@@ -159,7 +159,8 @@ if [ -f "$case_dir/read-once" ]; then
         ;;
       /dev/fd/3)
         ln -s /dev/fd/3 "$target"
-        run "${args[@]}" < /dev/null > "$out" 2> "$work/.stderr" 3< <(cat "$work/.data" 2> /dev/null)
+        run "${args[@]}" < /dev/null > "$out" 2> "$work/.stderr" \
+          3< <(cat "$work/.data" 2> /dev/null)
         got=$?
         ;;
       esac

@@ -24,6 +24,15 @@ cd "$work" || exit 1
 head -c 2000000 /dev/zero > big
 yes "$(printf '\tline')" | head -n 200000 > tabs.c
 export R=$ruvane P=$pelkin
+# Runs a program into a pipe whose reader leaves after 100 bytes, with
+# SIGPIPE ignored, so that the program's later writes fail; returns its
+# status.
+early() {
+  trap '' PIPE
+  "$@" | head -c 100 > /dev/null
+  return "${PIPESTATUS[0]}"
+}
+export -f early
 
 # Each row: a name, the expected status, what standard output must hold, and
 # the command (which may hold "|" itself).  The output is "-" where it is closed or is a file of the
@@ -34,19 +43,19 @@ cases=(
   'ruvane, output closed, nothing to report|0|-|"$R" clean.c >&-'
   'ruvane, output closed, help|4|-|"$R" -h >&-'
   'ruvane, input closed|3|="$R" -v demo.c|"$R" -v demo.c <&-'
-  'ruvane, input closed, read through /dev/stdin|4|Can'"'"'t open /dev/stdin for read.\n|"$R" /dev/stdin <&-'
+  'ruvane, stdin closed, by name|4|Can'"'"'t open /dev/stdin for read.\n|"$R" /dev/stdin <&-'
   'ruvane, error closed|3|="$R" -f -v demo.c clean.c|"$R" -f -v demo.c clean.c 2>&-'
   'ruvane, error closed, input is output|4|-|cp demo.c out; "$R" out clean.c >> out 2>&-'
   'pelkin, output closed|1|-|"$P" hello.txt >&-'
   'pelkin, output closed, help|1|-|"$P" -h >&-'
   'pelkin, input closed, no file named|1|Can'"'"'t open stdin for binary read\n\n|"$P" <&-'
   'pelkin, input closed, a file named|0|="$P" -c hello.txt|"$P" -c hello.txt <&-'
-  'pelkin, input closed, read through /dev/stdin|1|Can'"'"'t open /dev/stdin for binary read\n\n|"$P" /dev/stdin <&-'
+  'pelkin, stdin closed, named|1|Can'"'"'t open /dev/stdin for binary read\n\n|"$P" /dev/stdin <&-'
   'pelkin, error closed|0|="$P" hello.txt demo.c|"$P" hello.txt demo.c 2>&-'
   'pelkin, error closed, input is output|1|-|cp hello.txt out; "$P" out hello.txt >> out 2>&-'
-  'ruvane, output into a pipe closed early|4|-|trap "" PIPE; "$R" -v tabs.c | head -c 100 > /dev/null; exit ${PIPESTATUS[0]}'
-  'pelkin, output into a pipe closed early|1|-|trap "" PIPE; "$P" big | head -c 100 > /dev/null; exit ${PIPESTATUS[0]}'
-  'pelkin, standard input, output into a pipe closed early|1|-|trap "" PIPE; "$P" < big | head -c 100 > /dev/null; exit ${PIPESTATUS[0]}'
+  'ruvane, output into a pipe closed early|4|-|early "$R" -v tabs.c'
+  'pelkin, output into a pipe closed early|1|-|early "$P" big'
+  'pelkin, standard input, output into a pipe closed early|1|-|early "$P" < big'
 )
 
 fail=0

@@ -27,7 +27,8 @@ done
 printf 'a\tb\n' > "$prefix/t.c"
 status=0
 out=$("$prefix/bin/ruvane" -t "$prefix/t.c") || status=$?
-if [ "$status" -ne 1 ] || [ "$out" != "*****  TABS IN USE  *****: Number of tabs in the file is 1." ]; then
+want="*****  TABS IN USE  *****: Number of tabs in the file is 1."
+if [ "$status" -ne 1 ] || [ "$out" != "$want" ]; then
   echo "installed ruvane: status $status, output: $out"
   exit 1
 fi

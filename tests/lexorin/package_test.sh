@@ -61,8 +61,10 @@ libdir=$(dirname "$(dirname "$pcfile")")
 # lexorin.pc names, in plain paths, the prefix it was installed under: the
 # one given to --prefix here, and the one it will be seen under when staged
 # through DESTDIR.
-grep -qx "prefix=$stage" "$pcfile" || fail "lexorin.pc does not name the prefix $stage: $(cat "$pcfile")"
-DESTDIR=$work/destdir cmake --install "$work/lib" --component development --prefix /opt/lexorin > /dev/null
+grep -qx "prefix=$stage" "$pcfile" ||
+  fail "lexorin.pc does not name the prefix $stage: $(cat "$pcfile")"
+DESTDIR=$work/destdir cmake --install "$work/lib" --component development \
+  --prefix /opt/lexorin > /dev/null
 staged=$(find "$work/destdir" -name lexorin.pc)
 [ -n "$staged" ] || fail "lexorin.pc not installed under DESTDIR"
 grep -qx "prefix=/opt/lexorin" "$staged" || fail "lexorin.pc under DESTDIR: $(cat "$staged")"

@@ -5,8 +5,9 @@
 #
 # Fails when abidiff finds anything but additions (something removed, or
 # changed, that programs built against the baseline use) or cannot compare;
-# pure additions pass with a note to refresh the baseline. Also checks that every exported symbol carries a version of
-# the library's own (LEXORIN_1.0, ...). Exits 77 (skipped) without abidiff.
+# pure additions pass with a note to refresh the baseline. Also checks that
+# every exported symbol carries a version of the library's own (LEXORIN_1.0,
+# ...). Exits 77 (skipped) without abidiff.
 set -uo pipefail
 baseline=$1 library=$2
 
@@ -26,7 +27,8 @@ echo "== exported symbols and their versions"
 syms=$(readelf --dyn-syms -W "$library" | awk 'NR > 3 && $7 != "UND" && $8 != "" {print $8}' | sort)
 [ -n "$syms" ] || fail "no exported symbols"
 echo "$syms" | c++filt | sed 's/^/  /'
-unversioned=$(echo "$syms" | grep -v -E '^LEXORIN_[0-9]+\.[0-9]+$|@@?LEXORIN_[0-9]+\.[0-9]+$' || true)
+own='^LEXORIN_[0-9]+\.[0-9]+$|@@?LEXORIN_[0-9]+\.[0-9]+$'
+unversioned=$(echo "$syms" | grep -v -E "$own" || true)
 [ -z "$unversioned" ] || fail "exported without a LEXORIN_ version: $unversioned"
 
 echo

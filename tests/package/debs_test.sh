@@ -38,7 +38,8 @@ step() { echo; echo "== $*"; }
 find_deb() {
   local found
   found=$(find "$pkgdir" -maxdepth 1 -name "$1_*.deb" | sort)
-  [ -n "$found" ] || fail "no $1_*.deb in $pkgdir: make the packages first (cmake --workflow --preset package)"
+  [ -n "$found" ] ||
+    fail "no $1_*.deb in $pkgdir: make the packages first (cmake --workflow --preset package)"
   [ "$(echo "$found" | wc -l)" -eq 1 ] || fail "more than one $1_*.deb in $pkgdir: $found"
   echo "$found"
 }
@@ -57,7 +58,8 @@ step "package fields"
 field() { dpkg-deb -f "$1" "$2"; }
 for deb in "$programs" "$runtime" "$dev"; do
   echo "$(field "$deb" Package) $(field "$deb" Version) $(field "$deb" Architecture)" \
-       "[$(field "$deb" Section)] multi-arch: $(field "$deb" Multi-Arch) depends: $(field "$deb" Depends)"
+       "[$(field "$deb" Section)] multi-arch: $(field "$deb" Multi-Arch)" \
+       "depends: $(field "$deb" Depends)"
 done
 # Versions carry a Debian revision; the libraries can be installed for
 # several architectures at once, the programs satisfy any of them.
@@ -101,11 +103,13 @@ done
 step "unpack into $root"
 for deb in "$programs" "$runtime" "$dev"; do
   dpkg-deb -x "$deb" "$root"
-  dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||; /\/$/d; /^$/d' | sort > "$work/$(field "$deb" Package).files"
+  dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||; /\/$/d; /^$/d' | sort \
+    > "$work/$(field "$deb" Package).files"
 done
 (cd "$root" && find . -type f -o -type l | sort)
 
-multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch 2>/dev/null || true)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null ||
+            gcc -print-multiarch 2>/dev/null || true)
 libdir=usr/lib${multiarch:+/$multiarch}
 [ -d "$root/$libdir" ] || fail "no $libdir in the packages"
 
@@ -115,7 +119,8 @@ holds() {
   local p=$1
   shift
   local want
-  want=$(printf '%s\n' "$@" "usr/share/doc/$p/copyright" "usr/share/doc/$p/changelog.Debian.gz" | sort)
+  want=$(printf '%s\n' "$@" "usr/share/doc/$p/copyright" "usr/share/doc/$p/changelog.Debian.gz" |
+         sort)
   local missing
   missing=$(comm -23 <(echo "$want") "$work/$p.files")
   [ -z "$missing" ] || fail "$p lacks: $missing"
@@ -149,13 +154,15 @@ readelf -d "$root/$libdir/liblexorin.so.1.0.0" | grep -q 'SONAME.*\[liblexorin\.
 step "copyright files"
 for p in textkit liblexorin1 liblexorin-dev; do
   c=$root/usr/share/doc/$p/copyright
-  head -n 1 "$c" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  format='Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/'
+  head -n 1 "$c" | grep -qxF "$format" ||
     fail "$p: the copyright file is not in the machine-readable format"
   grep -qx 'License: Expat' "$c" || fail "$p: no Expat (MIT) licence paragraph"
   grep -q '^Copyright: .*the textkit authors$' "$c" || fail "$p: no copyright line"
   # The licence text is LICENSE's, word for word.
   diff <(sed -n '/^Permission is hereby granted/,$p' "$src/LICENSE" | tr -s ' \n' '  ') \
-       <(sed -n '/^ Permission is hereby granted/,$p' "$c" | sed 's/^ \.$//; s/^ //' | tr -s ' \n' '  ') >/dev/null ||
+       <(sed -n '/^ Permission is hereby granted/,$p' "$c" | sed 's/^ \.$//; s/^ //' |
+         tr -s ' \n' '  ') >/dev/null ||
     fail "$p: the licence text differs from LICENSE"
   gzip -t "$root/usr/share/doc/$p/changelog.Debian.gz" || fail "$p: changelog.Debian.gz is broken"
 done
@@ -170,7 +177,8 @@ out=$(printf 'AB' | "$root/usr/bin/pelkin" | sed -n 5p)
 [ "${out:0:12}" = "000000 41 42" ] || fail "unpacked pelkin printed: $out"
 for p in ruvane pelkin; do
   ! readelf -d "$root/usr/bin/$p" | grep -q 'NEEDED.*liblexorin' || fail "$p links Lexorin"
-  gzip -dc "$root/usr/share/man/man1/$p.1.gz" | grep -q '^\.TH' || fail "$p.1.gz is not a manual page"
+  gzip -dc "$root/usr/share/man/man1/$p.1.gz" | grep -q '^\.TH' ||
+    fail "$p.1.gz is not a manual page"
 done
 echo "ruvane and pelkin ran"
 
@@ -217,18 +225,22 @@ step "lexorin.pc"
 export PKG_CONFIG_LIBDIR="$root/$libdir/pkgconfig"
 cat "$PKG_CONFIG_LIBDIR/lexorin.pc"
 pkg-config --exists --print-errors lexorin
-[ "$(pkg-config --modversion lexorin)" = "$upstream" ] || fail "pkg-config reports the wrong version"
+[ "$(pkg-config --modversion lexorin)" = "$upstream" ] ||
+  fail "pkg-config reports the wrong version"
 # Installed on the system, the header and the library are in the compiler's
 # own folders: pkg-config, seeing the plain paths, leaves them out.
 grep -qx 'prefix=/usr' "$PKG_CONFIG_LIBDIR/lexorin.pc" || fail "lexorin.pc has no prefix=/usr"
-[ -z "$(pkg-config --cflags lexorin)" ] || fail "pkg-config --cflags printed: $(pkg-config --cflags lexorin)"
-[ "$(pkg-config --libs lexorin)" = "-llexorin " ] || [ "$(pkg-config --libs lexorin)" = "-llexorin" ] ||
+[ -z "$(pkg-config --cflags lexorin)" ] ||
+  fail "pkg-config --cflags printed: $(pkg-config --cflags lexorin)"
+[ "$(pkg-config --libs lexorin)" = "-llexorin " ] ||
+  [ "$(pkg-config --libs lexorin)" = "-llexorin" ] ||
   fail "pkg-config --libs printed: $(pkg-config --libs lexorin)"
 # Here they are unpacked under $root instead: a sysroot, with the system
 # folders kept, points the compiler there.
 export PKG_CONFIG_SYSROOT_DIR=$root
 pc() { pkg-config --keep-system-cflags --keep-system-libs "$@" lexorin; }
-[[ "$(pc --cflags)" == "-I$root/usr/include"* ]] || fail "with the sysroot, --cflags printed: $(pc --cflags)"
+[[ "$(pc --cflags)" == "-I$root/usr/include"* ]] ||
+  fail "with the sysroot, --cflags printed: $(pc --cflags)"
 for kind in shared static; do
   step "outside program through pkg-config, $kind"
   app=$work/pkgconfig-$kind

@@ -39,7 +39,8 @@ out=$("$work/prefix/bin/ruvane" -t "$work/t.c") || status=$?
 out=$(printf 'AB' | "$work/prefix/bin/pelkin" | sed -n 5p)
 [ "${out:0:12}" = "000000 41 42" ] || fail "installed pelkin printed: $out"
 if [ -x "$work/build/examples/lexorin/lexorin_example" ]; then
-  "$work/build/examples/lexorin/lexorin_example" "$src/examples/lexorin/words.txt" | grep -q 'words, ' ||
+  "$work/build/examples/lexorin/lexorin_example" "$src/examples/lexorin/words.txt" |
+    grep -q 'words, ' ||
     fail "the Lexorin example did not run"
 fi
 [ -f "$work/prefix/include/Lexorin.h" ] || fail "Lexorin.h was not installed"

@@ -19,8 +19,8 @@ fail=0
 
 head -c 64000000 /dev/zero | tr '\0' 'a' | sed 's/a\{999\}/&\t/g' > huge-line
 echo >> huge-line
-awk 'BEGIN { for (i = 0; i < 400000; i++) printf "%s%0" 90 + i % 30 "d\n", (i % 7 ? "" : "\t"), i }' \
-  > many-long-lines
+awk 'BEGIN { for (i = 0; i < 400000; i++)
+             printf "%s%0" 90 + i % 30 "d\n", (i % 7 ? "" : "\t"), i }' > many-long-lines
 
 for input in huge-line many-long-lines; do
   want=$(timeout 60 "$prog" -a -v "$input" | cksum; echo "status ${PIPESTATUS[0]}")

@@ -42,7 +42,8 @@ def main():
 
     in_r, in_w = os.pipe()
     out_r, out_w = os.pipe()
-    if fcntl.fcntl(in_r, fcntl.F_GETPIPE_SZ) >= MIB or fcntl.fcntl(out_r, fcntl.F_GETPIPE_SZ) >= MIB:
+    if (fcntl.fcntl(in_r, fcntl.F_GETPIPE_SZ) >= MIB
+            or fcntl.fcntl(out_r, fcntl.F_GETPIPE_SZ) >= MIB):
         print("skipped: new pipes here already hold 1 MiB")
         return 77
     child = subprocess.Popen([prog, "-a", "-v", "/dev/stdin"], stdin=in_r, stdout=out_w)

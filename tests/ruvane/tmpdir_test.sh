@@ -55,7 +55,8 @@ check() {
   wait "$pid"
   pid=
   if [ "$seen" != "$want" ] || ! cmp -s want got || [ -n "$(ls -A scratch)" ]; then
-    echo "$name: temporary file in '${seen}' (want '$want'); output $(cmp -s want got && echo right || echo wrong); scratch holds: $(ls -A scratch)"
+    echo "$name: temporary file in '${seen}' (want '$want');" \
+         "output $(cmp -s want got && echo right || echo wrong); scratch holds: $(ls -A scratch)"
     fail=1
   fi
 }

@@ -97,7 +97,8 @@ def main():
         first, rest = bytes(range(0x30, 0x40)), b"tail!"
         argv = [prog]
         # The first row, offset and bytes: it must show on its own.
-        shows_early = b"000000 30 31 32 33 34 35 36 37  38 39 3A 3B 3C 3D 3E 3F   0123456789:;<=>?\n"
+        shows_early = (b"000000 30 31 32 33 34 35 36 37  38 39 3A 3B 3C 3D 3E 3F"
+                       b"   0123456789:;<=>?\n")
         want, want_status = from_file([prog], first + rest)
     else:
         first, rest = b"\tindented\n", b"x" * 90 + b"\n"
