@@ -11,7 +11,7 @@
 _pelkin()
 {
     local -a args=()
-    local line=${COMP_LINE-} word gap piece i n
+    local line=${COMP_LINE-} word gap i n REPLY kept open
 
     # bash breaks words at "=" and ":" (COMP_WORDBREAKS), so "--width=8"
     # reaches us as "--width", "=" and "8".  Pieces with no blank between
@@ -32,14 +32,23 @@ _pelkin()
         else
             args+=("$word")
         fi
-        piece=$word
     done
     n=${#args[@]}
-    local cur=${args[n - 1]}
-    # What bash replaces is only the last piece of the argument, and nothing
-    # when that piece is the "=" or ":" that broke the word.
-    [[ -z ${piece//[=:]/} ]] && piece=
-    local prefix=${cur:0:${#cur} - ${#piece}}
+    # pelkin gets its words with their quotes and backslash escapes removed,
+    # and they are matched here as it gets them: "--", \-- and '--' all end
+    # the options.
+    for ((i = 1; i < n - 1; i++)); do
+        _pelkin_dequote "${args[i]}"
+        args[i]=$REPLY
+    done
+    # Readline replaces only the text that bash passes in $2: what follows
+    # the last "=" or ":" that broke the argument, or a quote left open in
+    # it.  A name offered loses what comes before that text, unquoted.
+    local text=${2-} split=0
+    [[ -n ${COMP_LINE-} && ${args[n - 1]} == *"$text" ]] &&
+        split=$((${#args[n - 1]} - ${#text}))
+    _pelkin_dequote "${args[n - 1]}" "$split"
+    local cur=$REPLY prefix=${REPLY:0:kept}
 
     COMPREPLY=()
     # Walk the arguments before the cursor as pelkin's option scanner does:
@@ -53,7 +62,7 @@ _pelkin()
         fi
         case $word in
         --)
-            _pelkin_files "$cur" "$prefix"
+            _pelkin_files "$cur" "$prefix" "$open"
             return
             ;;
         --w | --wi | --wid | --widt | --width)
@@ -88,23 +97,68 @@ _pelkin()
         return
         ;;
     esac
-    _pelkin_files "$cur" "$prefix"
+    _pelkin_files "$cur" "$prefix" "$open"
 }
 
 # Offers the file and directory names that begin with $1, less the part $2
-# that bash will not replace.
+# that readline will not replace.  Both are literal names; $3 is the quote
+# left open in the word, if any.  Readline quotes what is offered as it
+# quotes its own file names (-o filenames): it closes that quote, or escapes
+# with backslashes.
 _pelkin_files()
 {
-    local cur=$1 prefix=$2 name
-    # The quote that opens the word and backslash escapes are readline's.
-    cur=${cur#[\"\']}
-    prefix=${prefix#[\"\']}
-    cur=${cur//\\/}
-    prefix=${prefix//\\/}
+    local cur=$1 prefix=$2 open=$3 word=$1 name
     compopt -o filenames 2>/dev/null
+    # Inside a completion that readline started, compgen -f takes the quotes
+    # and backslashes off its word once more, from the state of the quote
+    # left open, as readline does with its own file names.  Elsewhere it takes
+    # the word as it is.  Asked of compgen itself: "\/" names the root
+    # folder only once unquoted.
+    if compgen -f -- '\/' > /dev/null 2>&1; then
+        case $open in
+        \') word=${cur//\'/\'\\\'\'} ;;
+        \") word=${cur//\\/\\\\}
+            word=${word//\"/\\\"} ;;
+        *) word=${cur//\\/\\\\}
+            word=${word//\'/\\\'}
+            word=${word//\"/\\\"} ;;
+        esac
+    fi
     while IFS= read -r name; do
         COMPREPLY+=("${name#"$prefix"}")
-    done < <(compgen -f -- "$cur")
+    done < <(compgen -f -- "$word")
+}
+
+# Sets REPLY to the word $1 with its quotes and backslash escapes removed,
+# as bash's own file completion removes them: a backslash escapes any
+# character outside quotes and only $ ` " \ and the newline inside double
+# quotes; a quote still open at the end runs to the end.  Sets kept to the
+# length of what the first $2 characters of the word give (all of them when
+# $2 is missing), and open to the quote left open, or to nothing.  The
+# caller holds REPLY, kept and open as locals.
+_pelkin_dequote()
+{
+    local word=$1 stop=${2-${#1}} c i
+    REPLY=
+    kept=
+    open=
+    for ((i = 0; i < ${#word}; i++)); do
+        ((i >= stop)) && [[ -z $kept ]] && kept=${#REPLY}
+        c=${word:i:1}
+        if [[ $c == '\' && $open != "'" ]]; then
+            ((i++))
+            c=${word:i:1}
+            [[ $open == '"' && $c != [\$\`\"\\$'\n'] ]] && REPLY+='\'
+            REPLY+=$c
+        elif [[ -n $open && $c == "$open" ]]; then
+            open=
+        elif [[ -z $open && $c == [\"\'] ]]; then
+            open=$c
+        else
+            REPLY+=$c
+        fi
+    done
+    [[ -z $kept ]] && kept=${#REPLY}
 }
 
 complete -F _pelkin pelkin

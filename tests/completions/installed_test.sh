@@ -14,8 +14,10 @@
 # The tree stands in for /: each shell's own default search path (zsh's
 # built-in $fpath, XDG_DATA_DIRS' default /usr/local/share:/usr/share) is
 # taken with ROOT in front of every folder, so a file in the wrong folder is
-# not found, as on the installed system. A shell that is not installed fails
-# the test; CI and the package build install all three.
+# not found, as on the installed system. A shell that is not installed (for
+# bash, the bash-completion package) is skipped, and said so; the test exits
+# 77 (skipped) only when it could start none of them. CI and the package
+# build install all three.
 set -u
 mode=${1-} arg=${2-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/textkit-completions.XXXXXX")
@@ -45,6 +47,8 @@ export PATH=$root/usr/bin:$root/usr/local/bin:$PATH
 
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+tested=()
+skip() { echo "skipped: $*"; }
 # Each shell gets a minute at most; none may be left running.
 run() { timeout -k 5 60 "$@" < /dev/null; }
 
@@ -54,8 +58,9 @@ data_dirs=$root/usr/local/share:$root/usr/share
 # bash: bash-completion's loader, as readline calls it for a command it has
 # no completion for yet.
 if [ ! -f $bash_completion ]; then
-  fail "bash-completion is not installed ($bash_completion)"
+  skip "bash-completion is not installed ($bash_completion)"
 else
+  tested+=(bash)
   for prog in ruvane pelkin; do
     got=$(XDG_DATA_DIRS=$data_dirs run bash --norc --noprofile -c '
       source "$1"
@@ -67,8 +72,9 @@ fi
 
 # zsh: compinit over the default $fpath, every folder of it under ROOT.
 if ! command -v zsh > /dev/null; then
-  fail "zsh is not installed"
+  skip "zsh is not installed"
 else
+  tested+=(zsh)
   got=$(run zsh -f -c '
     fpath=(${fpath/#/$1} $fpath)
     autoload -Uz compinit && compinit -u -D
@@ -94,12 +100,17 @@ fi
 # offered: the "=" itself offered again would make fish add a space, and the
 # limit typed next would become a file name.
 if ! command -v fish > /dev/null; then
-  fail "fish is not installed"
+  skip "fish is not installed"
 else
+  tested+=(fish)
   got=$(XDG_DATA_DIRS=$data_dirs run fish -c '
     complete -C "ruvane --ta"; complete -C "ruvane --longlines="; complete -C "pelkin --wi"' 2>&1 | cut -f1)
   [ "$got" = $'--tabs\n--width' ] || fail "fish offered: $got"
 fi
 
-[ $failed -eq 0 ] && echo "bash, zsh and fish load the installed completions of ruvane and pelkin"
+if [ ${#tested[@]} -eq 0 ]; then
+  echo "none of bash-completion, zsh and fish is installed: skipped"
+  exit 77
+fi
+[ $failed -eq 0 ] && echo "the installed completions of ruvane and pelkin load in: ${tested[*]}"
 exit $failed

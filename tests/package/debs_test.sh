@@ -183,7 +183,9 @@ done
 echo "ruvane and pelkin ran"
 
 step "the shells load the completions from the unpacked root"
-bash "$src/tests/completions/installed_test.sh" --root "$root"
+# A shell that is missing is skipped there; none at all (77) skips only this
+# step, not the rest of the package test.
+bash "$src/tests/completions/installed_test.sh" --root "$root" || [ $? -eq 77 ]
 
 # Says whether program $1 loads liblexorin.so.1 (shared) or not (static).
 check_link() {
