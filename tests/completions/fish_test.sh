@@ -46,7 +46,8 @@ check() {
 }
 
 files='--tabs.c -dash.c alpha.c alpha.h beta.txt'
-check 'ruvane --'              '--tabs --longlines= --all --color --verbose --filename --help --tabs.c'
+options='--tabs --longlines= --all --color --verbose --filename --help'
+check 'ruvane --'              "$options --tabs.c"
 check 'ruvane --lo'            '--longlines='
 # Nothing once the "=" is there: a word offered whole gets a space after it.
 check 'ruvane --longlines='    ''

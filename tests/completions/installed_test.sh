@@ -66,7 +66,8 @@ else
       source "$1"
       _completion_loader "$2"
       complete -p "$2"' bash $bash_completion "$prog" 2>&1)
-    [ "$got" = "complete -F _$prog $prog" ] || fail "bash did not load the completion of $prog: $got"
+    [ "$got" = "complete -F _$prog $prog" ] ||
+      fail "bash did not load the completion of $prog: $got"
   done
 fi
 
@@ -104,7 +105,8 @@ if ! command -v fish > /dev/null; then
 else
   tested+=(fish)
   got=$(XDG_DATA_DIRS=$data_dirs run fish -c '
-    complete -C "ruvane --ta"; complete -C "ruvane --longlines="; complete -C "pelkin --wi"' 2>&1 | cut -f1)
+    complete -C "ruvane --ta"; complete -C "ruvane --longlines="
+    complete -C "pelkin --wi"' 2>&1 | cut -f1)
   [ "$got" = $'--tabs\n--width' ] || fail "fish offered: $got"
 fi
 
