@@ -10,9 +10,10 @@ namespace detail {
     // GetInfo, WordLengths and WordsStartingWith run a kernel's chunk walk over
     // the whole file (ChunkWalk.h). SpellCheck and AcronymToWord pass over the
     // chunks that cannot matter to them the same way, and from the first word
-    // that can, run a per-word step: a small function object that the word walk
-    // runs inline for every word. Its counters are plain members: the walk works
-    // on a local copy of it, so they stay in registers through the scan.
+    // that can, run a per-word step: a small function object that the word
+    // splitter (WordSplitter.h) runs inline for every word. Its counters are
+    // plain members: the splitter works on a local copy of it, so they stay in
+    // registers through the scan.
     namespace {
 
         // Compares each dictionary word, folded byte by byte on the fly, with the

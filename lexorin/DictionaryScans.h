@@ -6,8 +6,10 @@
 #ifndef LEXORIN_DICTIONARYSCANS_H
 #define LEXORIN_DICTIONARYSCANS_H
 
-#include "WordWalk.h"
+#include "DictionaryReader.h"
+#include "ScanKernel.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +20,13 @@ namespace PX482 {
 class DictionaryInfo;
 
 namespace detail {
+
+    // A count handed back through an int saturates at INT_MAX: a dictionary with
+    // more matching words than that must not come back as a negative number.
+    inline int ClampToInt(unsigned long long count)
+    {
+        return count > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(count);
+    }
 
     // The case folding of the queries: a to z become A to Z, every other byte
     // stays.

@@ -76,9 +76,9 @@ namespace detail {
     using SkipChunksFn = std::size_t (*)(
         const unsigned char* p, std::size_t chunks, SkipState& state);
 
-    // One instruction set's kernel: the white-space masks, which the word walk
-    // splits into words, and the chunk walks of the queries that need less than
-    // every word.
+    // One instruction set's kernel: the white-space masks, which the word
+    // splitter (WordSplitter.h) cuts into words, and the chunk walks of the
+    // queries that need less than every word.
     struct ScanKernel {
         const char* name; // "plain", "sse2", "avx2", "avx512" or "neon"
         ScanKernelFn fn;

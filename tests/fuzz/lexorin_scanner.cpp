@@ -7,7 +7,7 @@
 //
 // Input: the first byte picks the block size (1..64, or 65..192 when its top
 // bit is set, around the 64-byte chunks), the rest is the text.
-#include <WordWalk.h>
+#include <WordSplitter.h>
 
 #include <algorithm>
 #include <cstddef>

@@ -1,22 +1,20 @@
-// Internal to Lexorin (not installed): the dictionary word walk.
+// Internal to Lexorin (not installed): the word splitter, which cuts the bytes
+// of a dictionary into words.
 //
 // The queries need the words of the dictionary exactly as formatted string
 // extraction (`stream >> word` in the classic locale) would give them, but
-// extracting word by word through a stream is slow. So the file is read in
-// large blocks, a scan kernel (ScanKernel.h) turns each whole block into
-// white-space masks, one 64-bit mask per 64 bytes, and the word starts and
-// ends fall out of those masks with a shift. The walk below is inline so that
-// each query's per-word step is compiled into it.
-#ifndef LEXORIN_WORDWALK_H
-#define LEXORIN_WORDWALK_H
+// extracting word by word through a stream is slow. So a scan kernel
+// (ScanKernel.h) turns each whole block into white-space masks, one 64-bit
+// mask per 64 bytes, and the word starts and ends fall out of those masks with
+// a shift. The walk below is inline so that each query's per-word step is
+// compiled into it. DictionaryReader.h feeds it the blocks of a file.
+#ifndef LEXORIN_WORDSPLITTER_H
+#define LEXORIN_WORDSPLITTER_H
 
 #include "ScanKernel.h"
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -29,13 +27,6 @@
 
 namespace PX482 {
 namespace detail {
-
-    // A count handed back through an int saturates at INT_MAX: a dictionary with
-    // more matching words than that must not come back as a negative number.
-    inline int ClampToInt(unsigned long long count)
-    {
-        return count > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(count);
-    }
 
     // The classic white-space set: blank, \t, \n, \v, \f and \r. A mask tested by
     // shifting avoids a table and keeps the test free of branches.
@@ -312,125 +303,7 @@ namespace detail {
         bool pending_open_ = false;    // a word ran over the end of the last block
     };
 
-    // One pass over a dictionary file, read in large blocks with stdio.
-    class DictionaryReader {
-    public:
-        static const std::size_t kDefaultBlock = 128 * 1024;
-
-        explicit DictionaryReader(
-            std::size_t block = kDefaultBlock, const ScanKernel& kernel = ChosenKernel());
-        ~DictionaryReader();
-
-        DictionaryReader(const DictionaryReader&) = delete;
-        DictionaryReader& operator=(const DictionaryReader&) = delete;
-
-        // Opens the file and reads its first block. Returns false when the file
-        // cannot be opened, or when it opens but the very first read fails: that
-        // is what a directory does, and such a path holds no dictionary. An empty
-        // regular file opens fine and simply has no words.
-        bool Open(const std::string& path);
-
-        // Calls visit(word, size) for each word in file order until it returns
-        // false or the file ends; `visit` then holds the visitor's final state.
-        // A read that fails ends the scan exactly as the end of the file would,
-        // the word it cut short included.
-        template <class Visit> void ForEachWord(Visit&& visit)
-        {
-            WordSplitter splitter(kernel_);
-            for (;;) {
-                if (!splitter.Feed(buffer_.get(), size_, visit))
-                    return;
-                // A block comes back short only at the end of the file or on a
-                // read error; a read cut short by a signal has been resumed.
-                if (size_ < block_)
-                    break;
-                if (!Read())
-                    break;
-            }
-            splitter.Finish(visit);
-        }
-
-        // Hands the file to walk(p, chunks) in runs of whole 64-byte chunks,
-        // until walk returns false or the file ends. A last, short chunk is
-        // copied out with blanks after it: the end of the file ends a word as
-        // white space does. Only the last block may be short, so the block size
-        // must be a multiple of 64 (kDefaultBlock is).
-        template <class Walk> void ForEachChunks(Walk&& walk)
-        {
-            for (;;) {
-                const unsigned char* p = reinterpret_cast<const unsigned char*>(buffer_.get());
-                const std::size_t whole = size_ / 64;
-                if (whole != 0 && !walk(p, whole))
-                    return;
-                if (size_ % 64 != 0) {
-                    unsigned char last[64];
-                    PadChunk(p + 64 * whole, size_ % 64, last);
-                    walk(last, std::size_t(1));
-                    return;
-                }
-                if (size_ < block_ || !Read())
-                    return;
-            }
-        }
-
-        // SpellCheck's and AcronymToWord's pass. skip(p, chunks), a kernel's
-        // SkipChunks with its state bound, passes over the chunks in which no
-        // word can matter to the query and gives the offset of the first word
-        // that can; from that word on, every word goes to `visit` as ForEachWord
-        // hands them over. The block size must be a multiple of 64.
-        template <class Skip, class Visit> void SkipThenForEachWord(Skip&& skip, Visit&& visit)
-        {
-            WordSplitter splitter(kernel_);
-            bool walking = false;
-            for (;;) {
-                std::size_t from = 0;
-                if (!walking) {
-                    from = FirstWordThatCounts(skip);
-                    walking = from < size_;
-                }
-                if (walking && !splitter.Feed(buffer_.get() + from, size_ - from, visit))
-                    return;
-                if (size_ < block_ || !Read())
-                    break;
-            }
-            if (walking)
-                splitter.Finish(visit);
-        }
-
-    private:
-        // The offset in the block of the first word that skip lets through, or
-        // size_ when there is none.
-        template <class Skip> std::size_t FirstWordThatCounts(Skip& skip)
-        {
-            const unsigned char* p = reinterpret_cast<const unsigned char*>(buffer_.get());
-            const std::size_t whole = size_ / 64;
-            const std::size_t at = whole != 0 ? skip(p, whole) : 0;
-            if (at < 64 * whole)
-                return at;
-            if (size_ % 64 != 0) {
-                unsigned char last[64];
-                PadChunk(p + 64 * whole, size_ % 64, last);
-                const std::size_t in_last =
-                    skip(static_cast<const unsigned char*>(last), std::size_t(1));
-                if (in_last < 64)
-                    return 64 * whole + in_last;
-            }
-            return size_;
-        }
-
-        // Reads the next block into buffer_ and size_, resuming reads that a
-        // signal interrupted. Returns false when it read nothing: the end of the
-        // file, or an error (which ferror then reports).
-        bool Read();
-
-        std::size_t block_;
-        ScanKernel kernel_;
-        std::FILE* file_;
-        std::unique_ptr<char[]> buffer_;
-        std::size_t size_;
-    };
-
 } // namespace detail
 } // namespace PX482
 
-#endif // LEXORIN_WORDWALK_H
+#endif // LEXORIN_WORDSPLITTER_H
