@@ -33,270 +33,269 @@
 namespace PX482 {
 namespace detail {
 
-    inline unsigned Popcount(std::uint64_t bits)
-    {
+inline unsigned Popcount(std::uint64_t bits)
+{
 #if defined(__POPCNT__) || defined(__aarch64__)
-        return static_cast<unsigned>(__builtin_popcountll(bits));
+    return static_cast<unsigned>(__builtin_popcountll(bits));
 #else
-        // Without the instruction the compiler would call a function of its
-        // run-time library for each count; the same sum of bits in place.
-        bits -= (bits >> 1) & 0x5555555555555555ULL;
-        bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
-        bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-        return static_cast<unsigned>((bits * 0x0101010101010101ULL) >> 56);
+    // Without the instruction the compiler would call a function of its
+    // run-time library for each count; the same sum of bits in place.
+    bits -= (bits >> 1) & 0x5555555555555555ULL;
+    bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<unsigned>((bits * 0x0101010101010101ULL) >> 56);
 #endif
-    }
+}
 
-    // Trailing and leading zero bits; `bits` is not 0.
-    inline unsigned Ctz(std::uint64_t bits)
-    {
-        return static_cast<unsigned>(__builtin_ctzll(bits));
-    }
+// Trailing and leading zero bits; `bits` is not 0.
+inline unsigned Ctz(std::uint64_t bits)
+{
+    return static_cast<unsigned>(__builtin_ctzll(bits));
+}
 
-    inline unsigned Clz(std::uint64_t bits)
-    {
-        return static_cast<unsigned>(__builtin_clzll(bits));
-    }
+inline unsigned Clz(std::uint64_t bits)
+{
+    return static_cast<unsigned>(__builtin_clzll(bits));
+}
 
-    // The positions p where bits p to p + n - 1 of x are all set, for n from 1
-    // to 64: the runs of n or more, by doubling, in about 2 log2(n) steps.
-    inline std::uint64_t RunsOfAtLeast(std::uint64_t x, unsigned n)
-    {
-        unsigned k = 1;
-        while (2 * k <= n) {
-            x &= x >> k;
-            k *= 2;
+// The positions p where bits p to p + n - 1 of x are all set, for n from 1
+// to 64: the runs of n or more, by doubling, in about 2 log2(n) steps.
+inline std::uint64_t RunsOfAtLeast(std::uint64_t x, unsigned n)
+{
+    unsigned k = 1;
+    while (2 * k <= n) {
+        x &= x >> k;
+        k *= 2;
+    }
+    return x & (x >> (n - k));
+}
+
+// The 16-bit lanes of x that are all ones, each marked by its top bit.
+inline std::uint64_t FullLanes(std::uint64_t x)
+{
+    const std::uint64_t y = ~x;
+    return (y - 0x0001000100010001ULL) & ~y & 0x8000800080008000ULL;
+}
+
+// Whether x may hold a run of n or more set bits, by a test cheaper than
+// RunsOfAtLeast that never misses one: a run of 16 + s - 1 or more bits
+// covers whole one of the 16-bit windows that start every s bits, and those
+// are the lanes of x shifted down by 0, s, 2s and so on (with ones shifted
+// in from the top, so that no window there is full for nothing). Below 19
+// the windows would need too many shifts, and the exact test runs.
+inline bool MayHoldRun(std::uint64_t x, unsigned n)
+{
+    if (n >= 31)
+        return FullLanes(x) != 0;
+    if (n >= 23)
+        return (FullLanes(x) | FullLanes((x >> 8) | (~std::uint64_t(0) << 56))) != 0;
+    if (n >= 19)
+        return (FullLanes(x) | FullLanes((x >> 4) | (~std::uint64_t(0) << 60)) |
+                   FullLanes((x >> 8) | (~std::uint64_t(0) << 56)) |
+                   FullLanes((x >> 12) | (~std::uint64_t(0) << 52))) != 0;
+    return RunsOfAtLeast(x, n) != 0;
+}
+
+// What a chunk walk needs to know about the word that runs into a chunk:
+// its start bit, for the word-start masks: the byte before the chunk was
+// not white space.
+inline std::uint64_t Starts(std::uint64_t white, std::uint64_t open)
+{
+    const std::uint64_t word = ~white;
+    return word & ~((word << 1) | open);
+}
+
+inline void Measure(InfoTally& t, std::size_t size)
+{
+    t.shortest = size < t.shortest ? size : t.shortest;
+    t.longest = size > t.longest ? size : t.longest;
+}
+
+// Visits the words of `inner`, a mask of words that each start and end
+// inside the chunk, for their lengths.
+inline void MeasureAll(std::uint64_t inner, InfoTally& t)
+{
+    while (inner != 0) {
+        const unsigned start = Ctz(inner);
+        const unsigned size = Ctz(~(inner >> start));
+        Measure(t, size);
+        inner &= ~(((std::uint64_t(1) << size) - 1) << start);
+    }
+}
+
+// Everything but the count for one chunk of GetInfo's walk, looked at
+// closely: the word that runs in, the words inside, the run left open.
+inline void Examine(std::uint64_t white, InfoTally& t)
+{
+    const std::uint64_t open = t.run != 0;
+    if (white == 0) {
+        t.run += 64; // one word through the whole chunk
+        return;
+    }
+    // The word that ran into the chunk ends at its first white byte.
+    if (open != 0)
+        Measure(t, t.run + Ctz(white));
+    // The words that start and end in the chunk lie between that first
+    // white byte (or the chunk's start) and the run of non-blanks at its
+    // end, which stays open. None is longer than 63, so once the longest
+    // is 63 or more and the shortest 1, no such word can change either.
+    const unsigned tail = Clz(white);
+    t.run = tail;
+    // The cheap test looks at every run of the chunk, those that run in and
+    // out of it too, so it lets a few chunks through for nothing.
+    const unsigned longer = static_cast<unsigned>(t.longest + 1);
+    if ((t.longest < 63 && MayHoldRun(~white, longer)) || t.shortest > 1) {
+        const std::uint64_t head = open != 0 ? (white & (0 - white)) - 1 : 0;
+        const std::uint64_t inner = ~white & ~head & (~std::uint64_t(0) >> tail);
+        bool visit = t.longest < 63 && RunsOfAtLeast(inner, longer) != 0;
+        if (!visit && t.shortest > 1) {
+            // A word shorter than the shortest: a word start with no run of
+            // `shortest` non-blanks from it.
+            const std::uint64_t firsts = inner & ~(inner << 1);
+            visit = t.shortest > 64
+                ? inner != 0
+                : (firsts & ~RunsOfAtLeast(inner, static_cast<unsigned>(t.shortest))) != 0;
         }
-        return x & (x >> (n - k));
+        if (visit)
+            MeasureAll(inner, t);
     }
+}
 
-    // The 16-bit lanes of x that are all ones, each marked by its top bit.
-    inline std::uint64_t FullLanes(std::uint64_t x)
-    {
-        const std::uint64_t y = ~x;
-        return (y - 0x0001000100010001ULL) & ~y & 0x8000800080008000ULL;
-    }
-
-    // Whether x may hold a run of n or more set bits, by a test cheaper than
-    // RunsOfAtLeast that never misses one: a run of 16 + s - 1 or more bits
-    // covers whole one of the 16-bit windows that start every s bits, and those
-    // are the lanes of x shifted down by 0, s, 2s and so on (with ones shifted
-    // in from the top, so that no window there is full for nothing). Below 19
-    // the windows would need too many shifts, and the exact test runs.
-    inline bool MayHoldRun(std::uint64_t x, unsigned n)
-    {
-        if (n >= 31)
-            return FullLanes(x) != 0;
-        if (n >= 23)
-            return (FullLanes(x) | FullLanes((x >> 8) | (~std::uint64_t(0) << 56))) != 0;
-        if (n >= 19)
-            return (FullLanes(x) | FullLanes((x >> 4) | (~std::uint64_t(0) << 60)) |
-                       FullLanes((x >> 8) | (~std::uint64_t(0) << 56)) |
-                       FullLanes((x >> 12) | (~std::uint64_t(0) << 52))) != 0;
-        return RunsOfAtLeast(x, n) != 0;
-    }
-
-    // What a chunk walk needs to know about the word that runs into a chunk:
-    // its start bit, for the word-start masks: the byte before the chunk was
-    // not white space.
-    inline std::uint64_t Starts(std::uint64_t white, std::uint64_t open)
-    {
-        const std::uint64_t word = ~white;
-        return word & ~((word << 1) | open);
-    }
-
-    inline void Measure(InfoTally& t, std::size_t size)
-    {
-        t.shortest = size < t.shortest ? size : t.shortest;
-        t.longest = size > t.longest ? size : t.longest;
-    }
-
-    // Visits the words of `inner`, a mask of words that each start and end
-    // inside the chunk, for their lengths.
-    inline void MeasureAll(std::uint64_t inner, InfoTally& t)
-    {
-        while (inner != 0) {
-            const unsigned start = Ctz(inner);
-            const unsigned size = Ctz(~(inner >> start));
-            Measure(t, size);
-            inner &= ~(((std::uint64_t(1) << size) - 1) << start);
-        }
-    }
-
-    // Everything but the count for one chunk of GetInfo's walk, looked at
-    // closely: the word that runs in, the words inside, the run left open.
-    inline void Examine(std::uint64_t white, InfoTally& t)
-    {
-        const std::uint64_t open = t.run != 0;
-        if (white == 0) {
-            t.run += 64; // one word through the whole chunk
-            return;
-        }
-        // The word that ran into the chunk ends at its first white byte.
-        if (open != 0)
-            Measure(t, t.run + Ctz(white));
-        // The words that start and end in the chunk lie between that first
-        // white byte (or the chunk's start) and the run of non-blanks at its
-        // end, which stays open. None is longer than 63, so once the longest
-        // is 63 or more and the shortest 1, no such word can change either.
-        const unsigned tail = Clz(white);
-        t.run = tail;
-        // The cheap test looks at every run of the chunk, those that run in and
-        // out of it too, so it lets a few chunks through for nothing.
-        const unsigned longer = static_cast<unsigned>(t.longest + 1);
-        if ((t.longest < 63 && MayHoldRun(~white, longer)) || t.shortest > 1) {
-            const std::uint64_t head = open != 0 ? (white & (0 - white)) - 1 : 0;
-            const std::uint64_t inner = ~white & ~head & (~std::uint64_t(0) >> tail);
-            bool visit = t.longest < 63 && RunsOfAtLeast(inner, longer) != 0;
-            if (!visit && t.shortest > 1) {
-                // A word shorter than the shortest: a word start with no run of
-                // `shortest` non-blanks from it.
-                const std::uint64_t firsts = inner & ~(inner << 1);
-                visit = t.shortest > 64
-                    ? inner != 0
-                    : (firsts & ~RunsOfAtLeast(inner, static_cast<unsigned>(t.shortest))) != 0;
-            }
-            if (visit)
-                MeasureAll(inner, t);
-        }
-    }
-
-    template <class Bytes>
-    void InfoChunks(const unsigned char* p, std::size_t chunks, InfoTally& tally)
-    {
-        InfoTally t = tally;
-        const unsigned char* const end = p + 64 * chunks;
-        while (p != end) {
-            std::uint64_t white = 0;
-            if (t.shortest == 1) {
-                // Once the shortest is 1, most chunks need only their count. A
-                // word longer than the longest has at least `half` of its bytes
-                // in one chunk, where MayHoldRun sees them, or it ran in from a
-                // chunk that was looked at closely and left a run of `half` or
-                // more open. In any other chunk, the word that runs in is at most
-                // 2 (half - 1) long, and so is any other word: no longer than the
-                // longest. (Past 64, the test asks for 64: such a word then runs
-                // through a whole chunk.) The loop keeps to the chunks that need
-                // no more, with its state in registers.
-                const std::size_t half = (t.longest + 2) / 2;
-                const unsigned test = static_cast<unsigned>(half < 64 ? half : 64);
-                std::uint64_t count = t.count;
-                std::size_t run = t.run;
-                for (; p != end; p += 64) {
-                    white = Bytes::White(p);
-                    count += Popcount(Starts(white, run != 0));
-                    if (run >= half || MayHoldRun(~white, test))
-                        break;
-                    run = Clz(white); // white is not 0: the test sees a chunk without it
-                }
-                t.count = count;
-                t.run = run;
-                if (p == end)
-                    break;
-            } else {
+template <class Bytes> void InfoChunks(const unsigned char* p, std::size_t chunks, InfoTally& tally)
+{
+    InfoTally t = tally;
+    const unsigned char* const end = p + 64 * chunks;
+    while (p != end) {
+        std::uint64_t white = 0;
+        if (t.shortest == 1) {
+            // Once the shortest is 1, most chunks need only their count. A
+            // word longer than the longest has at least `half` of its bytes
+            // in one chunk, where MayHoldRun sees them, or it ran in from a
+            // chunk that was looked at closely and left a run of `half` or
+            // more open. In any other chunk, the word that runs in is at most
+            // 2 (half - 1) long, and so is any other word: no longer than the
+            // longest. (Past 64, the test asks for 64: such a word then runs
+            // through a whole chunk.) The loop keeps to the chunks that need
+            // no more, with its state in registers.
+            const std::size_t half = (t.longest + 2) / 2;
+            const unsigned test = static_cast<unsigned>(half < 64 ? half : 64);
+            std::uint64_t count = t.count;
+            std::size_t run = t.run;
+            for (; p != end; p += 64) {
                 white = Bytes::White(p);
-                t.count += Popcount(Starts(white, t.run != 0));
+                count += Popcount(Starts(white, run != 0));
+                if (run >= half || MayHoldRun(~white, test))
+                    break;
+                run = Clz(white); // white is not 0: the test sees a chunk without it
             }
-            Examine(white, t);
-            p += 64;
+            t.count = count;
+            t.run = run;
+            if (p == end)
+                break;
+        } else {
+            white = Bytes::White(p);
+            t.count += Popcount(Starts(white, t.run != 0));
         }
-        tally = t;
+        Examine(white, t);
+        p += 64;
     }
+    tally = t;
+}
 
-    inline void Tally(LengthTally& t, std::size_t size)
-    {
-        if (size <= t.limit)
-            ++t.slots[size];
-    }
+inline void Tally(LengthTally& t, std::size_t size)
+{
+    if (size <= t.limit)
+        ++t.slots[size];
+}
 
-    template <class Bytes>
-    void LengthChunks(const unsigned char* p, std::size_t chunks, LengthTally& tally)
-    {
-        LengthTally t = tally;
-        // The words that start and end in a chunk are shorter than 64 and are
-        // counted here first, in four tables taken in turn: in a sorted
-        // dictionary neighbours often have the same length, and one table would
-        // make each count wait for the one before it to be stored.
-        std::size_t counts[4][64] = {};
-        unsigned turn = 0;
-        for (std::size_t k = 0; k < chunks; ++k, p += 64) {
-            const std::uint64_t white = Bytes::White(p);
-            if (white == 0) {
-                t.run += 64;
-                continue;
-            }
-            const std::uint64_t open = t.run != 0;
-            const std::uint64_t word = ~white;
-            std::uint64_t starts = Starts(white, open);
-            // The white bytes right after a non-blank: the ends of words.
-            std::uint64_t ends = white & ((word << 1) | open);
-            if (open != 0) {
-                Tally(t, t.run + Ctz(white));
-                ends &= ends - 1;
-            }
-            // Starts and ends now pair up in order; a start left over is the word
-            // that runs on into the next chunk.
+template <class Bytes>
+void LengthChunks(const unsigned char* p, std::size_t chunks, LengthTally& tally)
+{
+    LengthTally t = tally;
+    // The words that start and end in a chunk are shorter than 64 and are
+    // counted here first, in four tables taken in turn: in a sorted
+    // dictionary neighbours often have the same length, and one table would
+    // make each count wait for the one before it to be stored.
+    std::size_t counts[4][64] = {};
+    unsigned turn = 0;
+    for (std::size_t k = 0; k < chunks; ++k, p += 64) {
+        const std::uint64_t white = Bytes::White(p);
+        if (white == 0) {
+            t.run += 64;
+            continue;
+        }
+        const std::uint64_t open = t.run != 0;
+        const std::uint64_t word = ~white;
+        std::uint64_t starts = Starts(white, open);
+        // The white bytes right after a non-blank: the ends of words.
+        std::uint64_t ends = white & ((word << 1) | open);
+        if (open != 0) {
+            Tally(t, t.run + Ctz(white));
+            ends &= ends - 1;
+        }
+        // Starts and ends now pair up in order; a start left over is the word
+        // that runs on into the next chunk.
 #if defined(__BMI__)
-            // Where the processor counts the trailing zeros of 0 (as 64), the
-            // first eight pairs, as many as a chunk of ordinary words holds, go
-            // without a branch that depends on how many there are: past the
-            // last one both counts are 64, and slot 0, which no word has, takes
-            // the 1. The leftover start must go first, or it would pair with 64.
-            starts &= ~((word >> 63) << (63 - Clz(starts | 1)));
-            for (unsigned i = 0; i < 8; ++i) {
-                ++counts[i % 4][_tzcnt_u64(ends) - _tzcnt_u64(starts)];
-                starts &= starts - 1;
-                ends &= ends - 1;
-            }
+        // Where the processor counts the trailing zeros of 0 (as 64), the
+        // first eight pairs, as many as a chunk of ordinary words holds, go
+        // without a branch that depends on how many there are: past the
+        // last one both counts are 64, and slot 0, which no word has, takes
+        // the 1. The leftover start must go first, or it would pair with 64.
+        starts &= ~((word >> 63) << (63 - Clz(starts | 1)));
+        for (unsigned i = 0; i < 8; ++i) {
+            ++counts[i % 4][_tzcnt_u64(ends) - _tzcnt_u64(starts)];
+            starts &= starts - 1;
+            ends &= ends - 1;
+        }
 #endif
-            while (ends != 0) {
-                ++counts[turn++ % 4][Ctz(ends) - Ctz(starts)];
-                starts &= starts - 1;
-                ends &= ends - 1;
-            }
-            t.run = Clz(white);
+        while (ends != 0) {
+            ++counts[turn++ % 4][Ctz(ends) - Ctz(starts)];
+            starts &= starts - 1;
+            ends &= ends - 1;
         }
-        for (std::size_t size = 1; size < 64 && size <= t.limit; ++size)
-            t.slots[size] += counts[0][size] + counts[1][size] + counts[2][size] + counts[3][size];
-        tally = t;
+        t.run = Clz(white);
     }
+    for (std::size_t size = 1; size < 64 && size <= t.limit; ++size)
+        t.slots[size] += counts[0][size] + counts[1][size] + counts[2][size] + counts[3][size];
+    tally = t;
+}
 
-    template <class Bytes>
-    void FirstChunks(const unsigned char* p, std::size_t chunks, FirstTally& tally)
-    {
-        FirstTally t = tally;
-        for (std::size_t k = 0; k < chunks; ++k, p += 64) {
-            const std::uint64_t white = Bytes::White(p);
-            t.matches += Popcount(Starts(white, t.open) & Bytes::Equal(p, t.lower, t.upper));
-            t.open = (~white) >> 63;
-        }
-        tally = t;
+template <class Bytes>
+void FirstChunks(const unsigned char* p, std::size_t chunks, FirstTally& tally)
+{
+    FirstTally t = tally;
+    for (std::size_t k = 0; k < chunks; ++k, p += 64) {
+        const std::uint64_t white = Bytes::White(p);
+        t.matches += Popcount(Starts(white, t.open) & Bytes::Equal(p, t.lower, t.upper));
+        t.open = (~white) >> 63;
     }
+    tally = t;
+}
 
-    template <class Bytes>
-    std::size_t SkipChunks(const unsigned char* p, std::size_t chunks, SkipState& state)
-    {
-        std::uint64_t open = state.open;
-        for (std::size_t k = 0; k < chunks; ++k, p += 64) {
-            const std::uint64_t white = Bytes::White(p);
-            const std::uint64_t starts = Starts(white, open);
-            open = (~white) >> 63;
-            if (starts == 0)
-                continue;
-            const std::uint64_t found = starts & Bytes::AtLeast(p, state.least, state.flip);
-            if (found != 0)
-                return 64 * k + Ctz(found);
-        }
-        state.open = open;
-        return 64 * chunks;
+template <class Bytes>
+std::size_t SkipChunks(const unsigned char* p, std::size_t chunks, SkipState& state)
+{
+    std::uint64_t open = state.open;
+    for (std::size_t k = 0; k < chunks; ++k, p += 64) {
+        const std::uint64_t white = Bytes::White(p);
+        const std::uint64_t starts = Starts(white, open);
+        open = (~white) >> 63;
+        if (starts == 0)
+            continue;
+        const std::uint64_t found = starts & Bytes::AtLeast(p, state.least, state.flip);
+        if (found != 0)
+            return 64 * k + Ctz(found);
     }
+    state.open = open;
+    return 64 * chunks;
+}
 
-    template <class Bytes>
-    void MaskChunks(const unsigned char* p, std::size_t chunks, std::uint64_t* masks)
-    {
-        for (std::size_t k = 0; k < chunks; ++k, p += 64)
-            masks[k] = Bytes::White(p);
-    }
+template <class Bytes>
+void MaskChunks(const unsigned char* p, std::size_t chunks, std::uint64_t* masks)
+{
+    for (std::size_t k = 0; k < chunks; ++k, p += 64)
+        masks[k] = Bytes::White(p);
+}
 
 } // namespace detail
 } // namespace PX482

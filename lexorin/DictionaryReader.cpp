@@ -5,55 +5,55 @@
 namespace PX482 {
 namespace detail {
 
-    DictionaryReader::DictionaryReader(std::size_t block, const ScanKernel& kernel)
-        : block_(block == 0 ? 1 : block)
-        , kernel_(kernel)
-        , file_(nullptr)
-        , size_(0)
-    {
-    }
+DictionaryReader::DictionaryReader(std::size_t block, const ScanKernel& kernel)
+    : block_(block == 0 ? 1 : block)
+    , kernel_(kernel)
+    , file_(nullptr)
+    , size_(0)
+{
+}
 
-    DictionaryReader::~DictionaryReader()
-    {
-        if (file_ != nullptr)
-            std::fclose(file_);
-    }
+DictionaryReader::~DictionaryReader()
+{
+    if (file_ != nullptr)
+        std::fclose(file_);
+}
 
-    bool DictionaryReader::Open(const std::string& path)
-    {
-        file_ = std::fopen(path.c_str(), "rb");
-        if (file_ == nullptr)
-            return false;
-        // Every read asks for a whole block, so stdio's own buffer would only
-        // add a copy.
-        std::setvbuf(file_, nullptr, _IONBF, 0);
-        buffer_.reset(new char[block_]);
-        if (!Read() && std::ferror(file_) != 0) {
-            std::fclose(file_);
-            file_ = nullptr;
-            return false;
-        }
-        return true;
+bool DictionaryReader::Open(const std::string& path)
+{
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr)
+        return false;
+    // Every read asks for a whole block, so stdio's own buffer would only
+    // add a copy.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    buffer_.reset(new char[block_]);
+    if (!Read() && std::ferror(file_) != 0) {
+        std::fclose(file_);
+        file_ = nullptr;
+        return false;
     }
+    return true;
+}
 
-    bool DictionaryReader::Read()
-    {
-        size_ = 0;
-        for (;;) {
-            errno = 0;
-            size_ += std::fread(buffer_.get() + size_, 1, block_ - size_, file_);
-            if (size_ == block_ || std::feof(file_) != 0)
-                break;
-            // fread gives up on a read that a signal interrupted (a handler
-            // installed without SA_RESTART), and such a short block would end the
-            // scan early: clear the error and read on. Any other error ends the
-            // scan as the end of the file does.
-            if (std::ferror(file_) == 0 || errno != EINTR)
-                break;
-            std::clearerr(file_);
-        }
-        return size_ != 0;
+bool DictionaryReader::Read()
+{
+    size_ = 0;
+    for (;;) {
+        errno = 0;
+        size_ += std::fread(buffer_.get() + size_, 1, block_ - size_, file_);
+        if (size_ == block_ || std::feof(file_) != 0)
+            break;
+        // fread gives up on a read that a signal interrupted (a handler
+        // installed without SA_RESTART), and such a short block would end the
+        // scan early: clear the error and read on. Any other error ends the
+        // scan as the end of the file does.
+        if (std::ferror(file_) == 0 || errno != EINTR)
+            break;
+        std::clearerr(file_);
     }
+    return size_ != 0;
+}
 
 } // namespace detail
 } // namespace PX482

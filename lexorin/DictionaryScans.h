@@ -21,42 +21,41 @@ class DictionaryInfo;
 
 namespace detail {
 
-    // A count handed back through an int saturates at INT_MAX: a dictionary with
-    // more matching words than that must not come back as a negative number.
-    inline int ClampToInt(unsigned long long count)
-    {
-        return count > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(count);
-    }
+// A count handed back through an int saturates at INT_MAX: a dictionary with
+// more matching words than that must not come back as a negative number.
+inline int ClampToInt(unsigned long long count)
+{
+    return count > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(count);
+}
 
-    // The case folding of the queries: a to z become A to Z, every other byte
-    // stays.
-    inline unsigned char Fold(unsigned char c)
-    {
-        return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
-    }
+// The case folding of the queries: a to z become A to Z, every other byte
+// stays.
+inline unsigned char Fold(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+}
 
-    // GetInfo's shortest and longest length and word count.
-    void InfoScan(DictionaryReader& reader, const ScanKernel& kernel, DictionaryInfo& info);
+// GetInfo's shortest and longest length and word count.
+void InfoScan(DictionaryReader& reader, const ScanKernel& kernel, DictionaryInfo& info);
 
-    // GetInfo's scan of the file at `path` with the given kernel. Returns false
-    // when the file cannot be opened, and then leaves `info` as it was.
-    bool InfoWithKernel(const std::string& path, const ScanKernel& kernel, DictionaryInfo& info);
+// GetInfo's scan of the file at `path` with the given kernel. Returns false
+// when the file cannot be opened, and then leaves `info` as it was.
+bool InfoWithKernel(const std::string& path, const ScanKernel& kernel, DictionaryInfo& info);
 
-    // WordLengths: slots[n] grows by 1 for each word of n <= limit bytes.
-    void LengthScan(
-        DictionaryReader& reader, const ScanKernel& kernel, std::size_t* slots, std::size_t limit);
+// WordLengths: slots[n] grows by 1 for each word of n <= limit bytes.
+void LengthScan(
+    DictionaryReader& reader, const ScanKernel& kernel, std::size_t* slots, std::size_t limit);
 
-    // WordsStartingWith: the number of words whose first byte folds to the
-    // folded `letter`.
-    std::uint64_t FirstScan(
-        DictionaryReader& reader, const ScanKernel& kernel, unsigned char letter);
+// WordsStartingWith: the number of words whose first byte folds to the
+// folded `letter`.
+std::uint64_t FirstScan(DictionaryReader& reader, const ScanKernel& kernel, unsigned char letter);
 
-    // SpellCheck: whether `word` is found before a word that sorts after it.
-    bool SpellScan(DictionaryReader& reader, const ScanKernel& kernel, const std::string& word);
+// SpellCheck: whether `word` is found before a word that sorts after it.
+bool SpellScan(DictionaryReader& reader, const ScanKernel& kernel, const std::string& word);
 
-    // AcronymToWord: appends the words the acronym can stand for.
-    void AcronymScan(DictionaryReader& reader, const ScanKernel& kernel, const std::string& acronym,
-        std::vector<std::string>& words, std::size_t maxlen);
+// AcronymToWord: appends the words the acronym can stand for.
+void AcronymScan(DictionaryReader& reader, const ScanKernel& kernel, const std::string& acronym,
+    std::vector<std::string>& words, std::size_t maxlen);
 
 } // namespace detail
 } // namespace PX482

@@ -6,19 +6,19 @@ namespace PX482 {
 
 namespace {
 
-    using detail::Fold;
+using detail::Fold;
 
-    // The byte at index i, or NUL at and past the end: WordWrap treats the end
-    // of the line like a terminating NUL.
-    inline char At(const std::string& s, std::size_t i)
-    {
-        return i < s.size() ? s[i] : '\0';
-    }
+// The byte at index i, or NUL at and past the end: WordWrap treats the end
+// of the line like a terminating NUL.
+inline char At(const std::string& s, std::size_t i)
+{
+    return i < s.size() ? s[i] : '\0';
+}
 
-    inline bool IsStop(char c)
-    {
-        return c == SPACE || c == '\0';
-    }
+inline bool IsStop(char c)
+{
+    return c == SPACE || c == '\0';
+}
 
 } // namespace
 

@@ -3,40 +3,40 @@
 namespace PX482 {
 namespace detail {
 
-    std::vector<ScanKernel> UsableKernels()
-    {
-        std::vector<ScanKernel> kernels;
-        kernels.push_back(LEXORIN_KERNEL("plain", Plain));
+std::vector<ScanKernel> UsableKernels()
+{
+    std::vector<ScanKernel> kernels;
+    kernels.push_back(LEXORIN_KERNEL("plain", Plain));
 #if LEXORIN_KERNELS_X86
-        // The run-time library fills in the processor's features from a
-        // constructor of its own; asking for them explicitly keeps the answer
-        // right when the first query comes from another library's constructor.
-        __builtin_cpu_init();
-        kernels.push_back(LEXORIN_KERNEL("sse2", Sse2));
-        // The AVX2 file is also built for POPCNT and BMI1, which every
-        // processor with AVX2 has so far; asking for all three costs nothing.
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-            __builtin_cpu_supports("bmi")) {
-            kernels.push_back(LEXORIN_KERNEL("avx2", Avx2));
-            // WordLengths counts a chunk's words by their lengths all at once
-            // with AVX-512; every other walk stays with AVX2.
-            if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                __builtin_cpu_supports("avx512vpopcntdq"))
-                kernels.push_back(ScanKernel {"avx512", ScanMasksAvx2, InfoChunksAvx2,
-                    LengthChunksAvx512, FirstChunksAvx2, SkipChunksAvx2});
-        }
+    // The run-time library fills in the processor's features from a
+    // constructor of its own; asking for them explicitly keeps the answer
+    // right when the first query comes from another library's constructor.
+    __builtin_cpu_init();
+    kernels.push_back(LEXORIN_KERNEL("sse2", Sse2));
+    // The AVX2 file is also built for POPCNT and BMI1, which every
+    // processor with AVX2 has so far; asking for all three costs nothing.
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+        __builtin_cpu_supports("bmi")) {
+        kernels.push_back(LEXORIN_KERNEL("avx2", Avx2));
+        // WordLengths counts a chunk's words by their lengths all at once
+        // with AVX-512; every other walk stays with AVX2.
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vpopcntdq"))
+            kernels.push_back(ScanKernel {"avx512", ScanMasksAvx2, InfoChunksAvx2,
+                LengthChunksAvx512, FirstChunksAvx2, SkipChunksAvx2});
+    }
 #endif
 #if LEXORIN_KERNELS_NEON
-        kernels.push_back(LEXORIN_KERNEL("neon", Neon));
+    kernels.push_back(LEXORIN_KERNEL("neon", Neon));
 #endif
-        return kernels;
-    }
+    return kernels;
+}
 
-    const ScanKernel& ChosenKernel()
-    {
-        static const ScanKernel chosen = UsableKernels().back();
-        return chosen;
-    }
+const ScanKernel& ChosenKernel()
+{
+    static const ScanKernel chosen = UsableKernels().back();
+    return chosen;
+}
 
 } // namespace detail
 } // namespace PX482

@@ -31,62 +31,61 @@
 namespace PX482 {
 namespace detail {
 
-    // What the chunk walks (ChunkWalk.h) carry from one run of chunks to the
-    // next. `run` is the length so far of the word that runs on past the last
-    // chunk walked (0 when that chunk ended in white space); `open` is 1 when
-    // such a word runs on, for the walks that need no length.
+// What the chunk walks (ChunkWalk.h) carry from one run of chunks to the
+// next. `run` is the length so far of the word that runs on past the last
+// chunk walked (0 when that chunk ended in white space); `open` is 1 when
+// such a word runs on, for the walks that need no length.
 
-    // GetInfo: the word count and the shortest and longest length.
-    struct InfoTally {
-        std::uint64_t count;
-        std::size_t shortest;
-        std::size_t longest;
-        std::size_t run;
-    };
+// GetInfo: the word count and the shortest and longest length.
+struct InfoTally {
+    std::uint64_t count;
+    std::size_t shortest;
+    std::size_t longest;
+    std::size_t run;
+};
 
-    // WordLengths: slots[n] grows by 1 for each word of n <= limit bytes.
-    struct LengthTally {
-        std::size_t* slots;
-        std::size_t limit;
-        std::size_t run;
-    };
+// WordLengths: slots[n] grows by 1 for each word of n <= limit bytes.
+struct LengthTally {
+    std::size_t* slots;
+    std::size_t limit;
+    std::size_t run;
+};
 
-    // WordsStartingWith: the words whose first byte is `lower` or `upper`.
-    struct FirstTally {
-        std::uint64_t matches;
-        std::uint64_t open;
-        unsigned char lower;
-        unsigned char upper;
-    };
+// WordsStartingWith: the words whose first byte is `lower` or `upper`.
+struct FirstTally {
+    std::uint64_t matches;
+    std::uint64_t open;
+    unsigned char lower;
+    unsigned char upper;
+};
 
-    // SpellCheck and AcronymToWord: the search for the first word whose first
-    // byte, folded and XORed with `flip`, is `least` or more.
-    struct SkipState {
-        std::uint64_t open;
-        unsigned char least;
-        unsigned char flip;
-    };
+// SpellCheck and AcronymToWord: the search for the first word whose first
+// byte, folded and XORed with `flip`, is `least` or more.
+struct SkipState {
+    std::uint64_t open;
+    unsigned char least;
+    unsigned char flip;
+};
 
-    using ScanKernelFn = void (*)(const unsigned char* p, std::size_t chunks, std::uint64_t* masks);
-    using InfoChunksFn = void (*)(const unsigned char* p, std::size_t chunks, InfoTally& tally);
-    using LengthChunksFn = void (*)(const unsigned char* p, std::size_t chunks, LengthTally& tally);
-    using FirstChunksFn = void (*)(const unsigned char* p, std::size_t chunks, FirstTally& tally);
-    // Returns the offset from p of that first word's start, or 64 * chunks when
-    // no word starting in these chunks qualifies (`state` then moves on).
-    using SkipChunksFn = std::size_t (*)(
-        const unsigned char* p, std::size_t chunks, SkipState& state);
+using ScanKernelFn = void (*)(const unsigned char* p, std::size_t chunks, std::uint64_t* masks);
+using InfoChunksFn = void (*)(const unsigned char* p, std::size_t chunks, InfoTally& tally);
+using LengthChunksFn = void (*)(const unsigned char* p, std::size_t chunks, LengthTally& tally);
+using FirstChunksFn = void (*)(const unsigned char* p, std::size_t chunks, FirstTally& tally);
+// Returns the offset from p of that first word's start, or 64 * chunks when
+// no word starting in these chunks qualifies (`state` then moves on).
+using SkipChunksFn = std::size_t (*)(const unsigned char* p, std::size_t chunks, SkipState& state);
 
-    // One instruction set's kernel: the white-space masks, which the word
-    // splitter (WordSplitter.h) cuts into words, and the chunk walks of the
-    // queries that need less than every word.
-    struct ScanKernel {
-        const char* name; // "plain", "sse2", "avx2", "avx512" or "neon"
-        ScanKernelFn fn;
-        InfoChunksFn info;
-        LengthChunksFn lengths;
-        FirstChunksFn first;
-        SkipChunksFn skip;
-    };
+// One instruction set's kernel: the white-space masks, which the word
+// splitter (WordSplitter.h) cuts into words, and the chunk walks of the
+// queries that need less than every word.
+struct ScanKernel {
+    const char* name; // "plain", "sse2", "avx2", "avx512" or "neon"
+    ScanKernelFn fn;
+    InfoChunksFn info;
+    LengthChunksFn lengths;
+    FirstChunksFn first;
+    SkipChunksFn skip;
+};
 
 #define LEXORIN_DECLARE_KERNEL(Name)                                                               \
     void ScanMasks##Name(const unsigned char* p, std::size_t chunks, std::uint64_t* masks);        \
@@ -102,24 +101,24 @@ namespace detail {
             SkipChunks##Name                                                                       \
     }
 
-    LEXORIN_DECLARE_KERNEL(Plain);
+LEXORIN_DECLARE_KERNEL(Plain);
 #if LEXORIN_KERNELS_X86
-    LEXORIN_DECLARE_KERNEL(Sse2);
-    LEXORIN_DECLARE_KERNEL(Avx2);
-    // The "avx512" kernel is the AVX2 one but for WordLengths' walk.
-    void LengthChunksAvx512(const unsigned char* p, std::size_t chunks, LengthTally& tally);
+LEXORIN_DECLARE_KERNEL(Sse2);
+LEXORIN_DECLARE_KERNEL(Avx2);
+// The "avx512" kernel is the AVX2 one but for WordLengths' walk.
+void LengthChunksAvx512(const unsigned char* p, std::size_t chunks, LengthTally& tally);
 #endif
 #if LEXORIN_KERNELS_NEON
-    LEXORIN_DECLARE_KERNEL(Neon);
+LEXORIN_DECLARE_KERNEL(Neon);
 #endif
 
-    // The kernels this build has and this processor runs: "plain" first, the
-    // preferred one last. The tests and fuzzers run every one of them.
-    std::vector<ScanKernel> UsableKernels();
+// The kernels this build has and this processor runs: "plain" first, the
+// preferred one last. The tests and fuzzers run every one of them.
+std::vector<ScanKernel> UsableKernels();
 
-    // The preferred kernel, the last of UsableKernels(). The processor is asked
-    // once, at the first call; every query after that reuses the answer.
-    const ScanKernel& ChosenKernel();
+// The preferred kernel, the last of UsableKernels(). The processor is asked
+// once, at the first call; every query after that reuses the answer.
+const ScanKernel& ChosenKernel();
 
 } // namespace detail
 } // namespace PX482
