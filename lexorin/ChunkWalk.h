@@ -32,6 +32,12 @@
 
 namespace PX482 {
 namespace detail {
+// Private to each kernel file: every file that includes this header compiles
+// it with its own instruction set, so no copy may be shared between files.
+// A copy with external linkage would be one weak symbol, and the linker
+// could keep the one built for AVX2 for the plain kernel too, which would
+// then fault on a processor without it.
+namespace {
 
 inline unsigned Popcount(std::uint64_t bits)
 {
@@ -297,6 +303,7 @@ void MaskChunks(const unsigned char* p, std::size_t chunks, std::uint64_t* masks
         masks[k] = Bytes::White(p);
 }
 
+} // namespace
 } // namespace detail
 } // namespace PX482
 
