@@ -1,8 +1,9 @@
-// Asks a dictionary file every question Lexorin knows, then wraps a line.
+// Asks a dictionary file every question Lexorin knows.
 //
 // usage: lexorin_example DICTIONARY
 #include <Lexorin.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ int main(int argc, char** argv)
         std::printf("cannot open %s\n", argv[1]);
         return 1;
     }
-    std::printf("%zu words, %zu to %zu letters long\n", info.count, info.shortest, info.longest);
+    std::printf("%zu word%s, %zu to %zu letters long\n", info.count, info.count == 1 ? "" : "s",
+        info.shortest, info.longest);
 
     // The search stops at the first word that sorts after the one asked for,
     // so the file must be in `LC_ALL=C sort -f` order.
@@ -30,11 +32,25 @@ int main(int argc, char** argv)
         std::printf("%-8s %s\n", word,
             checker.SpellCheck(word) == SpellChecker::scrWORD_OK ? "found" : "not found");
 
-    std::vector<std::size_t> lengths(info.longest + 1, 0);
-    checker.WordLengths(lengths, info.longest);
-    for (std::size_t n = 1; n < lengths.size(); ++n)
-        if (lengths[n] != 0)
-            std::printf("%zu word%s of %zu letters\n", lengths[n], lengths[n] == 1 ? "" : "s", n);
+    // A fixed cap, not the longest word, sizes the vector: a dictionary that
+    // is one word of 500 MB would otherwise ask for 4 GB of counters. Words
+    // past the cap are not tallied; they are the rest of GetInfo's count.
+    const std::size_t cap = 64;
+    std::vector<std::size_t> lengths(std::min(info.longest, cap) + 1, 0);
+    checker.WordLengths(lengths, lengths.size() - 1);
+    std::size_t tallied = 0;
+    const char* separator = " ";
+    std::printf("words by length:");
+    for (std::size_t n = 1; n < lengths.size(); ++n) {
+        tallied += lengths[n];
+        if (lengths[n] != 0) {
+            std::printf("%s%zu of %zu", separator, lengths[n], n);
+            separator = ", ";
+        }
+    }
+    if (info.count > tallied)
+        std::printf("%s%zu of more than %zu", separator, info.count - tallied, cap);
+    std::printf(" letters\n");
 
     int count = 0;
     checker.WordsStartingWith('c', count);
@@ -46,10 +62,5 @@ int main(int argc, char** argv)
     for (const std::string& word : words)
         std::printf(" %s", word.c_str());
     std::printf("\n");
-
-    const std::vector<std::string> lines =
-        PX482::StringUtils::WordWrap("the quick brown fox jumps over the lazy dog", 15);
-    for (const std::string& line : lines)
-        std::printf("|%s|\n", line.c_str());
     return 0;
 }

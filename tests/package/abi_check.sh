@@ -16,7 +16,7 @@ if ! command -v abidiff >/dev/null 2>&1; then
   exit 77
 fi
 fail() { echo "FAIL: $*" >&2; exit 1; }
-refresh="cmake --build <build dir> --target abi-baseline (see README, Packaging)"
+refresh="cmake --build <build dir> --target abi-baseline (see docs/packaging.md)"
 
 [ -f "$baseline" ] || fail "no ABI baseline at $baseline: write one with $refresh"
 [ -f "$library" ] || fail "no library at $library"

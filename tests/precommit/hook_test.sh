@@ -3,8 +3,10 @@
 # scratch git repositories whose .pre-commit-config.yaml uses the hook
 # definition of this checkout (.pre-commit-hooks.yaml), committed into a
 # scratch hook repository and named by its path, so nothing is fetched; the
-# configurations shown in README.md are run the same way. The ruvane just
-# built comes first on PATH, since the hook runs the installed program.
+# configurations shown in docs/pre-commit.md are run the same way, and the
+# `rev` they name must be a commit of this repository that has the hooks. The
+# ruvane just built comes first on PATH, since the hook runs the installed
+# program.
 #
 # usage: hook_test.sh SOURCE_DIR RUVANE
 # Exits 77 (skipped) when pre-commit or git is missing.
@@ -56,13 +58,18 @@ config() {
   } > "$work/$1.yaml"
 }
 
-# The ```yaml blocks of the README's hook section, each written to a file of
-# its own ($work/readme1.yaml, ...) with the hook repository's URL and rev
+# The ```yaml blocks of the page's section "ruvane as a pre-commit hook" (up
+# to the next heading of its level or above), each written to a file of its
+# own ($work/readme1.yaml, ...) with the hook repository's URL and rev
 # replaced by the scratch one's: what a user copies from there is what is
 # tested here.
+page=docs/pre-commit.md
 readme=$(awk -v dir="$work" -v hooks="$work/hooks" -v rev="$rev" '
-  /^### ruvane as a pre-commit hook/ { sec = 1; next }
-  sec && fence == "" && /^##?#? / { sec = 0 }
+  fence == "" && /^#+ / {
+    level = index($0, " ") - 1
+    if ($0 ~ /^#+ ruvane as a pre-commit hook/) { sec = level; next }
+    if (sec && level <= sec) sec = 0
+  }
   !sec { next }
   fence == "yaml" && /^```/ { close(out); fence = ""; next }
   fence == "yaml" {
@@ -74,14 +81,24 @@ readme=$(awk -v dir="$work" -v hooks="$work/hooks" -v rev="$rev" '
   fence != "" && /^```/ { fence = ""; next }
   fence == "" && /^```yaml/ { out = dir "/readme" ++n ".yaml"; print "readme" n; fence = "yaml"; next }
   fence == "" && /^```/ { fence = "other" }
-' "$src/README.md")
+' "$src/$page")
 if [ -z "$readme" ]; then
-  echo "README.md: no \`\`\`yaml block in the section \"ruvane as a pre-commit hook\""
+  echo "$page: no \`\`\`yaml block in the section \"ruvane as a pre-commit hook\""
   exit 1
 fi
 
 fail=0
 n=0
+# The `rev` a user copies from the page must exist and carry the hooks (where
+# the sources are a full git clone; a shallow one or a copy cannot tell).
+if [ "$(git -C "$src" rev-parse --is-shallow-repository 2> /dev/null)" = false ]; then
+  for r in $(sed -n 's/^ *rev: *\([^ #]*\).*/\1/p' "$src/$page" | sort -u); do
+    if ! git -C "$src" cat-file -e "$r:.pre-commit-hooks.yaml" 2> /dev/null; then
+      echo "$page: rev $r is not a commit of this repository with .pre-commit-hooks.yaml"
+      fail=1
+    fi
+  done
+fi
 # One commit attempt in a fresh repository.
 # usage: attempt NAME CONFIG EXPECT FILES CONTENT [PATTERN ...]
 #   CONFIG   the NAME of the configuration ($work/NAME.yaml) to use
@@ -168,7 +185,8 @@ attempt "ruvane-tabs with args" tabs-args refuse clean.c 'int x;\n' \
   "Can't open -l90 for read." "- exit code: 4"
 
 # Staged files named like options: ruvane must check each as a file, under
-# every configuration the README shows (the first is the hook's default).
+# every configuration docs/pre-commit.md shows (the first is the hook's
+# default).
 # Each such name beside a TAB still has the TAB named; all of them clean pass,
 # so none is taken as an option that turns a check off, prints the usage or
 # is unknown.
@@ -176,14 +194,14 @@ k=0
 for cfg in $readme; do
   k=$((k + 1))
   for name in -lx.txt --help -x.c; do
-    attempt "README configuration $k, a TAB beside $name" "$cfg" refuse "tab.c $name" \
+    attempt "$page configuration $k, a TAB beside $name" "$cfg" refuse "tab.c $name" \
       "${tab}x\n" "tab.c:" "#  1: (tabs: 1)" "Number of tabs in the file is 1."
   done
-  attempt "README configuration $k, only names like options" "$cfg" pass \
+  attempt "$page configuration $k, only names like options" "$cfg" pass \
     "-lx.txt --help -x.c" 'int x;\n' "Passed"
 done
 
 if [ $fail -eq 0 ]; then
-  echo "$n commit attempts as expected, under $k configurations of the README among others"
+  echo "$n commit attempts as expected, under $k configurations of $page among others"
 fi
 exit $fail
