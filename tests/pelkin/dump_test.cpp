@@ -146,8 +146,8 @@ TEST(DumpDifferential, RandomInputsAtManyWidths)
     std::vector<Shape> shapes = {{0, 40}, {1, 3}, {2, 5}, {5, 7}, {16, 0}, {16, 32}, {16, 200003},
         {3, 65536 * 2 + 5}, {256, 513}, {257, 600}, {300, 900}, {4097, 9000}, {65536, 70000}};
     for (int i = 0; i < 40; ++i) {
-        const std::size_t width = rng() % 600;
-        shapes.push_back({width, rng() % (3 * width + 50)});
+        const std::size_t width = static_cast<std::size_t>(rng() % 600);
+        shapes.push_back({width, static_cast<std::size_t>(rng() % (3 * width + 50))});
     }
     for (const Shape& s : shapes) {
         const std::string data = random_data(rng, s.size);
