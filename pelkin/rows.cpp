@@ -1,5 +1,6 @@
 // Which row kernels this CPU can run, and which one runs: the CPU is asked
-// once, at the first block, and the answer kept for the rest of the run.
+// once, at the first block, and the answer kept for the rest of the run (on
+// 64-bit ARM there is nothing to ask, but the list is made the same way).
 //
 // pthread_once rather than a function-local static: both are safe if two
 // threads ask at once, but the static's guard lives in the shared C++
@@ -13,29 +14,33 @@ namespace rows {
 
 namespace {
 
-    Kernels usable;
-    pthread_once_t usable_once = PTHREAD_ONCE_INIT;
+Kernels usable;
+pthread_once_t usable_once = PTHREAD_ONCE_INIT;
 
-    void find_usable()
-    {
-        Kernels found {};
-        found.list[found.count++] = Kernel {"plain", format_block_plain};
+void find_usable()
+{
+    Kernels found {};
+    found.list[found.count++] = Kernel {"plain", format_block_plain};
 #if PELKIN_ROWS_X86
-        // The answers come from data that the compiler's runtime fills in from
-        // a constructor of its own; filling it in here first keeps them right
-        // even when the first block is formatted before that constructor ran
-        // (from another static initialiser, say).
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("ssse3")) {
-            found.list[found.count++] = Kernel {"ssse3", format_block_ssse3};
-            // The AVX2 kernel hands its narrow and short rows to the SSSE3 one.
-            if (__builtin_cpu_supports("avx2")) {
-                found.list[found.count++] = Kernel {"avx2", format_block_avx2};
-            }
+    // The answers come from data that the compiler's runtime fills in from
+    // a constructor of its own; filling it in here first keeps them right
+    // even when the first block is formatted before that constructor ran
+    // (from another static initialiser, say).
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("ssse3")) {
+        found.list[found.count++] = Kernel {"ssse3", format_block_ssse3};
+        // The AVX2 kernel hands its narrow and short rows to the SSSE3 one.
+        if (__builtin_cpu_supports("avx2")) {
+            found.list[found.count++] = Kernel {"avx2", format_block_avx2};
         }
-#endif
-        usable = found;
     }
+#endif
+#if PELKIN_ROWS_NEON
+    // NEON is part of every 64-bit ARM CPU: nothing to ask.
+    found.list[found.count++] = Kernel {"neon", format_block_neon};
+#endif
+    usable = found;
+}
 
 } // namespace
 

@@ -1,7 +1,8 @@
 // The row formatters behind format_block: one plain C++ kernel that builds
-// anywhere, and vector kernels for x86-64, one source file per instruction
-// set, of which the CPU is asked once which it can run. Every kernel writes
-// exactly the same bytes; they differ only in speed.
+// anywhere, vector kernels for x86-64, one source file per instruction set,
+// of which the CPU is asked once which it can run, and a NEON kernel for
+// 64-bit ARM, where every CPU has NEON. Every kernel writes exactly the same
+// bytes; they differ only in speed.
 #ifndef PELKIN_ROWS_H
 #define PELKIN_ROWS_H
 
@@ -17,6 +18,12 @@
 #else
 #define PELKIN_ROWS_X86 0
 #endif
+// Likewise the NEON kernel, on little-endian 64-bit ARM.
+#if defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !TEXTKIT_PORTABLE
+#define PELKIN_ROWS_NEON 1
+#else
+#define PELKIN_ROWS_NEON 0
+#endif
 
 namespace rows {
 
@@ -28,7 +35,7 @@ using BlockFormatter = std::size_t (*)(char* out, const unsigned char* bytes, st
     std::size_t width, std::uint64_t offset, int color);
 
 struct Kernel {
-    const char* name; // "plain", or the instruction set: "ssse3", "avx2"
+    const char* name; // "plain", or the instruction set: "ssse3", "avx2", "neon"
     BlockFormatter format;
 };
 
@@ -44,6 +51,13 @@ std::size_t format_block_ssse3(char* out, const unsigned char* bytes, std::size_
 // rows_avx2.cpp, built with AVX2: full rows of width 16 two at a time, the
 // rest handed to the SSSE3 kernel, which every AVX2 CPU can run.
 std::size_t format_block_avx2(char* out, const unsigned char* bytes, std::size_t n,
+    std::size_t width, std::uint64_t offset, int color);
+#endif
+
+#if PELKIN_ROWS_NEON
+// rows_neon.cpp: full rows of width 16 built by table lookups alone, other
+// widths and a short last row sixteen cells at a time.
+std::size_t format_block_neon(char* out, const unsigned char* bytes, std::size_t n,
     std::size_t width, std::uint64_t offset, int color);
 #endif
 
@@ -89,114 +103,113 @@ const Kernel& chosen_kernel();
 // the linker could keep the AVX2 file's copy for the plain kernel too.
 namespace text {
 
-    const char kOffsetColor[] = "\33[0;31m";
-    const char kHexColor[] = "\33[0;34m";
-    const char kTextColor[] = "\33[0;37m";
-    const char kReset[] = "\33[0m";
-    constexpr std::size_t kEscLen = 7; // the three colour escapes above
-    constexpr std::size_t kResetLen = 4;
+const char kOffsetColor[] = "\33[0;31m";
+const char kHexColor[] = "\33[0;34m";
+const char kTextColor[] = "\33[0;37m";
+const char kReset[] = "\33[0m";
+constexpr std::size_t kEscLen = 7; // the three colour escapes above
+constexpr std::size_t kResetLen = 4;
 
-    constexpr char kDigits[] = "0123456789ABCDEF";
+constexpr char kDigits[] = "0123456789ABCDEF";
 
-    struct Cells {
-        // " XX " for every byte value. A cell takes three columns; the fourth
-        // byte lets a builder copy four bytes at a time, and it is a blank so
-        // that an overhang past the hex field is harmless.
-        char cell[256][4] = {};
-    };
+struct Cells {
+    // " XX " for every byte value. A cell takes three columns; the fourth
+    // byte lets a builder copy four bytes at a time, and it is a blank so
+    // that an overhang past the hex field is harmless.
+    char cell[256][4] = {};
+};
 
-    static constexpr Cells make_cells()
-    {
-        Cells t;
-        for (int b = 0; b < 256; ++b) {
-            t.cell[b][0] = ' ';
-            t.cell[b][1] = kDigits[b >> 4];
-            t.cell[b][2] = kDigits[b & 15];
-            t.cell[b][3] = ' ';
-        }
-        return t;
+static constexpr Cells make_cells()
+{
+    Cells t;
+    for (int b = 0; b < 256; ++b) {
+        t.cell[b][0] = ' ';
+        t.cell[b][1] = kDigits[b >> 4];
+        t.cell[b][2] = kDigits[b & 15];
+        t.cell[b][3] = ' ';
     }
+    return t;
+}
 
-    inline constexpr Cells kCells = make_cells();
+inline constexpr Cells kCells = make_cells();
 
-    // `k` cells from the table, 3 * k columns and one blank past them.
-    static inline void put_cells(char* p, const unsigned char* bytes, std::size_t k)
-    {
-        for (std::size_t i = 0; i < k; ++i)
-            std::memcpy(p + 3 * i, kCells.cell[bytes[i]], 4);
+// `k` cells from the table, 3 * k columns and one blank past them.
+static inline void put_cells(char* p, const unsigned char* bytes, std::size_t k)
+{
+    for (std::size_t i = 0; i < k; ++i)
+        std::memcpy(p + 3 * i, kCells.cell[bytes[i]], 4);
+}
+
+// The character column: the byte itself from 0x20 to 0x7E, else a dot. A
+// compare rather than a table lookup, so that the compiler can vectorise it.
+static inline void put_chars(char* p, const unsigned char* bytes, std::size_t k)
+{
+    for (std::size_t i = 0; i < k; ++i) {
+        const unsigned char b = bytes[i];
+        p[i] = static_cast<unsigned char>(b - 0x20) < 0x5F ? static_cast<char>(b) : '.';
     }
+}
 
-    // The character column: the byte itself from 0x20 to 0x7E, else a dot. A
-    // compare rather than a table lookup, so that the compiler can vectorise it.
-    static inline void put_chars(char* p, const unsigned char* bytes, std::size_t k)
-    {
-        for (std::size_t i = 0; i < k; ++i) {
-            const unsigned char b = bytes[i];
-            p[i] = static_cast<unsigned char>(b - 0x20) < 0x5F ? static_cast<char>(b) : '.';
-        }
-    }
-
-    // The offset in upper-case hexadecimal with at least six digits. It may
-    // write up to 16 bytes however short the field is; the caller's buffer has
-    // that slack, and the rest of the row overwrites the excess.
-    static inline char* put_offset(char* p, std::uint64_t v)
-    {
+// The offset in upper-case hexadecimal with at least six digits. It may
+// write up to 16 bytes however short the field is; the caller's buffer has
+// that slack, and the rest of the row overwrites the excess.
+static inline char* put_offset(char* p, std::uint64_t v)
+{
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        if (v <= 0xFFFFFFFFu) {
-            // All eight nibbles spread to one byte each, most significant first
-            // in memory, turned into digits all at once: a digit loop per row
-            // costs more than the rest of a vector-built row.
-            std::uint64_t x = v;
-            x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
-            x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-            x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
-            x = __builtin_bswap64(x);
-            const std::uint64_t letters =
-                ((x + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
-            x += 0x3030303030303030ull + letters * 7;
-            const int digits = v < (1u << 24) ? 6 : v < (1u << 28) ? 7 : 8;
-            x >>= 8 * (8 - digits); // drop the leading zeros beyond six
-            std::memcpy(p, &x, 8);
-            return p + digits;
-        }
-#endif
-        int digits = 6;
-        while (digits < 16 && (v >> (4 * digits)) != 0)
-            ++digits;
-        for (int i = digits - 1; i >= 0; --i) {
-            p[i] = kDigits[v & 15];
-            v >>= 4;
-        }
+    if (v <= 0xFFFFFFFFu) {
+        // All eight nibbles spread to one byte each, most significant first
+        // in memory, turned into digits all at once: a digit loop per row
+        // costs more than the rest of a vector-built row.
+        std::uint64_t x = v;
+        x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+        x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+        x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+        x = __builtin_bswap64(x);
+        const std::uint64_t letters = ((x + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+        x += 0x3030303030303030ull + letters * 7;
+        const int digits = v < (1u << 24) ? 6 : v < (1u << 28) ? 7 : 8;
+        x >>= 8 * (8 - digits); // drop the leading zeros beyond six
+        std::memcpy(p, &x, 8);
         return p + digits;
     }
-
-    // The offset fields of the rows of one block. From one row to the next
-    // only the last two digits change, except where a multiple of 256 is passed:
-    // the digits above them (and how many there are) are worked out once every
-    // 256 bytes, and each row puts in just its last two. Working out every
-    // field in full cost as much as building the rest of a vector-built row.
-    struct OffsetField {
-        std::uint64_t page = ~std::uint64_t(0); // the offset / 256 of `field`
-        std::uint64_t field = 0;                // the field of page * 256
-        int digits = 0;
-    };
-
-    // put_offset through `f`, with the same bytes and the same slack.
-    static inline char* put_offset(char* p, std::uint64_t v, OffsetField& f)
-    {
-        if (v > 0xFFFFFFFFu)
-            return put_offset(p, v); // past 4 GiB: in full
-        if ((v >> 8) != f.page) {
-            char whole[16];
-            f.digits = static_cast<int>(put_offset(whole, v & ~std::uint64_t(0xFF)) - whole);
-            std::memcpy(&f.field, whole, 8);
-            f.page = v >> 8;
-        }
-        std::memcpy(p, &f.field, 8);
-        p[f.digits - 2] = kDigits[(v >> 4) & 15];
-        p[f.digits - 1] = kDigits[v & 15];
-        return p + f.digits;
+#endif
+    int digits = 6;
+    while (digits < 16 && (v >> (4 * digits)) != 0)
+        ++digits;
+    for (int i = digits - 1; i >= 0; --i) {
+        p[i] = kDigits[v & 15];
+        v >>= 4;
     }
+    return p + digits;
+}
+
+// The offset fields of the rows of one block. From one row to the next
+// only the last two digits change, except where a multiple of 256 is passed:
+// the digits above them (and how many there are) are worked out once every
+// 256 bytes, and each row puts in just its last two. Working out every
+// field in full cost as much as building the rest of a vector-built row.
+struct OffsetField {
+    std::uint64_t page = ~std::uint64_t(0); // the offset / 256 of `field`
+    std::uint64_t field = 0;                // the field of page * 256
+    int digits = 0;
+};
+
+// put_offset through `f`, with the same bytes and the same slack.
+static inline char* put_offset(char* p, std::uint64_t v, OffsetField& f)
+{
+    if (v > 0xFFFFFFFFu)
+        return put_offset(p, v); // past 4 GiB: in full
+    if ((v >> 8) != f.page) {
+        char whole[16];
+        f.digits = static_cast<int>(put_offset(whole, v & ~std::uint64_t(0xFF)) - whole);
+        std::memcpy(&f.field, whole, 8);
+        f.page = v >> 8;
+    }
+    std::memcpy(p, &f.field, 8);
+    p[f.digits - 2] = kDigits[(v >> 4) & 15];
+    p[f.digits - 1] = kDigits[v & 15];
+    return p + f.digits;
+}
 
 } // namespace text
 } // namespace rows

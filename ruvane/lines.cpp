@@ -39,6 +39,10 @@ void find_kernels()
         __builtin_cpu_supports("bmi") && has_lzcnt())
         k.items[k.count++] = {"avx2", scan_lines_avx2};
 #endif
+#if RUVANE_LINES_NEON
+    // NEON is part of every 64-bit ARM CPU: nothing to ask.
+    k.items[k.count++] = {"neon", scan_lines_neon};
+#endif
     kernels = k;
 }
 

@@ -1,14 +1,23 @@
 // The inner loop of ruvane's summaries: one pass over a block of whole lines
 // that counts its lines and TABs and measures every line against the limit.
 //
-// The pass comes as a plain C++ kernel, which every build has, and on x86-64
-// as SSE2 and AVX2 kernels.  Every kernel gives the same results for every
-// block; they differ only in speed.
+// The pass comes as a plain C++ kernel, which every build has, on x86-64 as
+// SSE2 and AVX2 kernels, and on 64-bit ARM as a NEON kernel.  Every kernel
+// gives the same results for every block; they differ only in speed.
 #ifndef RUVANE_LINES_H
 #define RUVANE_LINES_H
 
 #include <cstddef>
 #include <cstdint>
+
+// The NEON kernel is built for little-endian 64-bit ARM, where NEON is part of
+// every CPU, unless the portable build asks for the plain kernel alone.  The
+// build leaves its file out under the same condition.
+#if defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !TEXTKIT_PORTABLE
+#define RUVANE_LINES_NEON 1
+#else
+#define RUVANE_LINES_NEON 0
+#endif
 
 // What one block holds.  Line numbers count from 1 within the block.
 struct LineCounts {
@@ -25,7 +34,7 @@ struct LineCounts {
 typedef bool (*LineScanFn)(const char* p, size_t n, uint64_t limit, LineCounts* out);
 
 struct Kernel {
-    const char* name; // "plain", "sse2" or "avx2"
+    const char* name; // "plain", "sse2", "avx2" or "neon"
     LineScanFn fn;
 };
 
@@ -54,6 +63,9 @@ bool scan_lines_plain(const char* p, size_t n, uint64_t limit, LineCounts* out);
 #if defined(__x86_64__) && !TEXTKIT_PORTABLE
 bool scan_lines_sse2(const char* p, size_t n, uint64_t limit, LineCounts* out);
 bool scan_lines_avx2(const char* p, size_t n, uint64_t limit, LineCounts* out);
+#endif
+#if RUVANE_LINES_NEON
+bool scan_lines_neon(const char* p, size_t n, uint64_t limit, LineCounts* out);
 #endif
 
 #endif

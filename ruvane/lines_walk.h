@@ -1,4 +1,5 @@
-// The 64-byte chunk walk that the x86-64 line scan kernels share.
+// The 64-byte chunk walk that the vector line scan kernels share: the x86-64
+// ones whole, the NEON one for its short limits and its pieces.
 //
 // Each kernel takes the block 64 bytes at a time and makes a bit mask of its
 // line feeds.  With a limit of 63 or more, only the first line feed of a

@@ -8,7 +8,8 @@
 //   TEXTKIT_PORTABLE        every deliverable runs its plain kernel
 //   x86-64                  AVX2 where the processor has it; otherwise SSE2
 //                           for ruvane and Lexorin, SSSE3 (or plain) for pelkin
-//   64-bit ARM              NEON for Lexorin, plain for ruvane and pelkin
+//   64-bit ARM              NEON for all three (ruvane and pelkin only where
+//                           it is little-endian, as every Debian arm64 is)
 //   anything else           plain
 #include "ScanKernel.h" // Lexorin
 #include "lines.h"      // ruvane
@@ -54,6 +55,9 @@ TEST(Kernels, EachDeliverableRunsTheBestItsBuildAndProcessorAllow)
     lexorin = has("avx2") ? (has("avx512") ? "avx512" : "avx2") : "sse2";
 #elif !TEXTKIT_PORTABLE && defined(__aarch64__)
     lexorin = "neon";
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    ruvane = pelkin = "neon";
+#endif
 #endif
     const Expectation table[] = {
         {"ruvane", chosen_kernel().name, ruvane},

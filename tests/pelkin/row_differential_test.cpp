@@ -193,6 +193,9 @@ TEST(RowKernels, EachKernelThatTheBuildAndTheCpuAllow)
         expected.push_back("ssse3");
     if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2"))
         expected.push_back("avx2");
+#elif defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !TEXTKIT_PORTABLE
+    // Every 64-bit ARM CPU has NEON.
+    expected.push_back("neon");
 #endif
     std::vector<std::string> names;
     for (const rows::Kernel& k : kernels())

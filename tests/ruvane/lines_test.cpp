@@ -142,6 +142,45 @@ TEST(LineScanners, LongLinesAndLargeBlocks)
     }
 }
 
+// The densest blocks there are, repeated far past the runs of chunks after
+// which a kernel sums up its counts in narrow lanes, and then a long line:
+// lane counts that overflow, or are read before they are summed up, show as
+// wrong totals or a wrong line number for the long line.
+TEST(LineScanners, DenseBlocksThenALongLine)
+{
+    const struct {
+        const char* unit;
+        size_t repeats;
+    } cases[] = {
+        {"\n", 64 * 200},
+        {"\t\n", 64 * 130},
+        {"\t\t\t\n", 64 * 70},
+        {"a\n", 64 * 64},
+        {"\t", 64 * 300 - 1},
+        {"\n", 64 * 63},
+        {"\n", 64 * 63 + 1},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        for (int long_at : {0, 1, 2}) {
+            std::string block;
+            for (size_t r = 0; r < cases[i].repeats; r++)
+                block += cases[i].unit;
+            // The long line after all of them, in the middle, or nowhere.
+            if (long_at == 0)
+                block += std::string(300, 'x') + "\n";
+            else if (long_at == 1)
+                block.insert(block.size() / 2, std::string(200, 'y') + "\n");
+            if (block.back() != '\n')
+                block += '\n';
+            for (uint64_t limit : kLimits) {
+                SCOPED_TRACE("case " + std::to_string(i) + ", long line at " +
+                    std::to_string(long_at) + ", limit " + std::to_string(limit));
+                expect_same(block, limit);
+            }
+        }
+    }
+}
+
 // Blocks that end right before a page nobody may touch, and blocks that
 // start right after one: a kernel that loads a byte outside its block dies.
 TEST(LineScanners, BlocksFlushAgainstAnInaccessiblePage)
@@ -195,6 +234,10 @@ TEST(LineScanners, TheChosenOneIsUsable)
 #if defined(__x86_64__) && !TEXTKIT_PORTABLE
     EXPECT_GE(kernels.count, 2u);
     EXPECT_STREQ(kernels.items[1].name, "sse2");
+#elif defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !TEXTKIT_PORTABLE
+    // Every 64-bit ARM CPU has NEON: it is there, with no question asked.
+    EXPECT_EQ(kernels.count, 2u);
+    EXPECT_STREQ(kernels.items[1].name, "neon");
 #else
     EXPECT_EQ(kernels.count, 1u);
 #endif
