@@ -108,9 +108,13 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
   _textkit_try_cflag(-fcf-protection TEXTKIT_HAVE_CF_PROTECTION)
 endif()
 
-_textkit_try_ldflag("LINKER:-z,relro" TEXTKIT_HAVE_RELRO)
-_textkit_try_ldflag("LINKER:-z,now" TEXTKIT_HAVE_BIND_NOW)
-_textkit_try_ldflag("LINKER:-z,noexecstack" TEXTKIT_HAVE_NOEXECSTACK)
+# RELRO, immediate binding and the stack note are ELF's; a linker for another
+# format (Mach-O) may take the options and silently do nothing with them.
+if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
+  _textkit_try_ldflag("LINKER:-z,relro" TEXTKIT_HAVE_RELRO)
+  _textkit_try_ldflag("LINKER:-z,now" TEXTKIT_HAVE_BIND_NOW)
+  _textkit_try_ldflag("LINKER:-z,noexecstack" TEXTKIT_HAVE_NOEXECSTACK)
+endif()
 
 # check_linker_flag understands the LINKER: prefix; the *_LINKER_FLAGS
 # variables do not, so spell it out for the compiler driver.
