@@ -111,7 +111,7 @@ inline std::uint64_t Starts(std::uint64_t white, std::uint64_t open)
     return word & ~((word << 1) | open);
 }
 
-inline void Measure(InfoTally& t, std::size_t size)
+inline void Measure(InfoTally& t, std::uint64_t size)
 {
     t.shortest = size < t.shortest ? size : t.shortest;
     t.longest = size > t.longest ? size : t.longest;
@@ -183,10 +183,10 @@ template <class Bytes> void InfoChunks(const unsigned char* p, std::size_t chunk
             // longest. (Past 64, the test asks for 64: such a word then runs
             // through a whole chunk.) The loop keeps to the chunks that need
             // no more, with its state in registers.
-            const std::size_t half = (t.longest + 2) / 2;
+            const std::uint64_t half = (t.longest + 2) / 2;
             const unsigned test = static_cast<unsigned>(half < 64 ? half : 64);
             std::uint64_t count = t.count;
-            std::size_t run = t.run;
+            std::uint64_t run = t.run;
             for (; p != end; p += 64) {
                 white = Bytes::White(p);
                 count += Popcount(Starts(white, run != 0));
@@ -208,10 +208,10 @@ template <class Bytes> void InfoChunks(const unsigned char* p, std::size_t chunk
     tally = t;
 }
 
-inline void Tally(LengthTally& t, std::size_t size)
+inline void Tally(LengthTally& t, std::uint64_t size)
 {
     if (size <= t.limit)
-        ++t.slots[size];
+        AddClamped(t.slots[size], 1);
 }
 
 template <class Bytes>
@@ -261,8 +261,11 @@ void LengthChunks(const unsigned char* p, std::size_t chunks, LengthTally& tally
         }
         t.run = Clz(white);
     }
+    // The tables count words of the chunks in memory, fewer than their bytes,
+    // so their sum fits; only the caller's slot can be full.
     for (std::size_t size = 1; size < 64 && size <= t.limit; ++size)
-        t.slots[size] += counts[0][size] + counts[1][size] + counts[2][size] + counts[3][size];
+        AddClamped(
+            t.slots[size], counts[0][size] + counts[1][size] + counts[2][size] + counts[3][size]);
     tally = t;
 }
 

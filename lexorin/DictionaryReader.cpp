@@ -2,6 +2,13 @@
 
 #include <cerrno>
 
+#include <sys/types.h>
+
+// A dictionary of 2 GiB or more opens only with 64-bit file offsets, which the
+// build asks for: on a 32-bit system fopen would otherwise fail with
+// EOVERFLOW, and GetInfo would say the file cannot be opened.
+static_assert(sizeof(off_t) >= 8, "Lexorin needs 64-bit file offsets (_FILE_OFFSET_BITS=64)");
+
 namespace PX482 {
 namespace detail {
 

@@ -111,19 +111,25 @@ struct AcronymStep {
 
 void InfoScan(DictionaryReader& reader, const ScanKernel& kernel, DictionaryInfo& info)
 {
-    InfoTally tally = {0, std::numeric_limits<std::size_t>::max(), 0, 0};
+    InfoTally tally = {0, std::numeric_limits<std::uint64_t>::max(), 0, 0};
     reader.ForEachChunks([&](const unsigned char* p, std::size_t chunks) {
         kernel.info(p, chunks, tally);
         return true;
     });
-    // A word that runs up to the end of the file ends there.
+    EndInfo(tally, info);
+}
+
+void EndInfo(InfoTally tally, DictionaryInfo& info)
+{
     if (tally.run != 0) {
         tally.shortest = tally.run < tally.shortest ? tally.run : tally.shortest;
         tally.longest = tally.run > tally.longest ? tally.run : tally.longest;
     }
-    info.shortest = tally.shortest;
-    info.longest = tally.longest;
-    info.count = static_cast<std::size_t>(tally.count);
+    // A file without words leaves the shortest with all bits set, which the
+    // clamp keeps so on every build.
+    info.shortest = ClampToSize(tally.shortest);
+    info.longest = ClampToSize(tally.longest);
+    info.count = ClampToSize(tally.count);
 }
 
 bool InfoWithKernel(const std::string& path, const ScanKernel& kernel, DictionaryInfo& info)
@@ -143,8 +149,13 @@ void LengthScan(
         kernel.lengths(p, chunks, tally);
         return true;
     });
-    if (tally.run != 0 && tally.run <= limit)
-        ++slots[tally.run];
+    EndLengths(tally);
+}
+
+void EndLengths(const LengthTally& tally)
+{
+    if (tally.run != 0 && tally.run <= tally.limit)
+        AddClamped(tally.slots[tally.run], 1);
 }
 
 std::uint64_t FirstScan(DictionaryReader& reader, const ScanKernel& kernel, unsigned char letter)

@@ -38,13 +38,23 @@ inline unsigned char Fold(unsigned char c)
 // GetInfo's shortest and longest length and word count.
 void InfoScan(DictionaryReader& reader, const ScanKernel& kernel, DictionaryInfo& info);
 
+// The end of GetInfo's walk over a whole file: the word that runs up to the
+// end of the file ends there, and the tally goes into `info`, a length or a
+// count that size_t cannot hold (on a 32-bit build) as SIZE_MAX.
+void EndInfo(InfoTally tally, DictionaryInfo& info);
+
 // GetInfo's scan of the file at `path` with the given kernel. Returns false
 // when the file cannot be opened, and then leaves `info` as it was.
 bool InfoWithKernel(const std::string& path, const ScanKernel& kernel, DictionaryInfo& info);
 
-// WordLengths: slots[n] grows by 1 for each word of n <= limit bytes.
+// WordLengths: slots[n] grows by 1 for each word of n <= limit bytes, and
+// stops at SIZE_MAX.
 void LengthScan(
     DictionaryReader& reader, const ScanKernel& kernel, std::size_t* slots, std::size_t limit);
+
+// The end of WordLengths' walk over a whole file: the word that runs up to
+// the end of the file is tallied.
+void EndLengths(const LengthTally& tally);
 
 // WordsStartingWith: the number of words whose first byte folds to the
 // folded `letter`.

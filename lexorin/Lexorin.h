@@ -45,7 +45,9 @@ public:
 };
 
 // What SpellChecker::GetInfo reports. The fields keep whatever the caller put
-// in them until a successful GetInfo fills them.
+// in them until a successful GetInfo fills them. Where size_t has 32 bits, a
+// count of 2^32 words or more, or a length of 4 GiB or more, is reported as
+// SIZE_MAX rather than wrapped round.
 class DictionaryInfo {
 public:
     std::size_t shortest; // all bits set when the dictionary has no word
@@ -78,7 +80,8 @@ public:
 
     // Adds 1 to lengths[n] for each word of n bytes, n <= count. Words longer
     // than `count`, or whose slot lies beyond the end of `lengths`, are not
-    // tallied; the vector is never resized.
+    // tallied; the vector is never resized. A slot that reaches SIZE_MAX
+    // stays there.
     SCResult WordLengths(std::vector<std::size_t>& lengths, std::size_t count) const;
 
     // Sets `count` to the number of words whose first byte is `letter`,

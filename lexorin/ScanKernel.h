@@ -35,20 +35,26 @@ namespace detail {
 // next. `run` is the length so far of the word that runs on past the last
 // chunk walked (0 when that chunk ended in white space); `open` is 1 when
 // such a word runs on, for the walks that need no length.
+//
+// Counts and lengths are kept in 64 bits whatever size_t is: on a 32-bit
+// build a file can hold more than 2^32 words, or a word of 4 GiB or more,
+// and a size_t would wrap round to a small number. They meet size_t only
+// where a query hands them back (ClampToSize, AddClamped).
 
 // GetInfo: the word count and the shortest and longest length.
 struct InfoTally {
     std::uint64_t count;
-    std::size_t shortest;
-    std::size_t longest;
-    std::size_t run;
+    std::uint64_t shortest;
+    std::uint64_t longest;
+    std::uint64_t run;
 };
 
-// WordLengths: slots[n] grows by 1 for each word of n <= limit bytes.
+// WordLengths: slots[n] grows by 1 for each word of n <= limit bytes, and
+// stops at SIZE_MAX.
 struct LengthTally {
     std::size_t* slots;
     std::size_t limit;
-    std::size_t run;
+    std::uint64_t run;
 };
 
 // WordsStartingWith: the words whose first byte is `lower` or `upper`.
@@ -66,6 +72,29 @@ struct SkipState {
     unsigned char least;
     unsigned char flip;
 };
+
+// Private to each file that uses them, as the walks of ChunkWalk.h are: the
+// kernel files compile them for their own instruction set.
+namespace {
+
+// `value` as a size_t, or SIZE_MAX when it does not fit (only on a 32-bit
+// build): "at least this many", where the value cut to size_t would say
+// something small.
+inline std::size_t ClampToSize(std::uint64_t value)
+{
+    const std::size_t narrow = static_cast<std::size_t>(value);
+    return narrow == value ? narrow : SIZE_MAX;
+}
+
+// count += n, stopping at SIZE_MAX: a count that a caller's size_t holds
+// stays there rather than wrap round to 0.
+inline void AddClamped(std::size_t& count, std::uint64_t n)
+{
+    const std::size_t room = SIZE_MAX - count;
+    count = n > room ? SIZE_MAX : count + static_cast<std::size_t>(n);
+}
+
+} // namespace
 
 using ScanKernelFn = void (*)(const unsigned char* p, std::size_t chunks, std::uint64_t* masks);
 using InfoChunksFn = void (*)(const unsigned char* p, std::size_t chunks, InfoTally& tally);

@@ -101,7 +101,7 @@ void LengthChunksAvx512(const unsigned char* p, std::size_t chunks, LengthTally&
         _mm512_store_si512(counts + 8 * b, at_least[b]);
     counts[kCounted] = longer;
     for (std::size_t size = 1; size <= kCounted && size <= t.limit; ++size)
-        t.slots[size] += counts[size - 1] - counts[size];
+        AddClamped(t.slots[size], counts[size - 1] - counts[size]);
     tally = t;
 }
 

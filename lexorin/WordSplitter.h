@@ -149,8 +149,10 @@ template <class Visit> LEXORIN_ALWAYS_INLINE std::size_t KeepOf(const Visit&, un
 // over the end of a block has to be held until the block that ends it
 // arrives; of such a word only the first visit.Keep(first byte) bytes are
 // held (the whole word for a visitor without Keep), and `size` is still its
-// full length. So a query that needs only a word's length, its first byte
-// or its first few bytes holds no more than that of a word of any length.
+// full length, or SIZE_MAX for a word longer than that (only on a 32-bit
+// build): a visitor must look at no more than `size` and Keep allow. So a
+// query that needs only a word's length, its first byte or its first few
+// bytes holds no more than that of a word of any length.
 class WordSplitter {
 public:
     explicit WordSplitter(const ScanKernel& kernel = ChosenKernel())
@@ -179,7 +181,7 @@ public:
             pending_size_ += piece;
             if (end >= size)
                 return true;
-            const bool more = visit(pending_.data(), pending_size_);
+            const bool more = visit(pending_.data(), ClampToSize(pending_size_));
             Release();
             if (!more)
                 return false;
@@ -198,7 +200,7 @@ public:
     {
         if (!pending_open_)
             return true;
-        const bool more = visit(pending_.data(), pending_size_);
+        const bool more = visit(pending_.data(), ClampToSize(pending_size_));
         Release();
         return more;
     }
@@ -294,12 +296,18 @@ private:
 
     static const std::size_t kKeepCapacity = 4096;
 
+    // A test probe makes the held word run on near 4 GiB, which no test
+    // could feed.
+    friend struct WordSplitterProbe;
+
     ScanKernel kernel_;
     std::vector<std::uint64_t> masks_;
-    std::string pending_;          // the first keep_ bytes of the word held
-    std::size_t pending_size_ = 0; // the held word's full length so far
-    std::size_t keep_ = 0;         // how much of it the visitor needs
-    bool pending_open_ = false;    // a word ran over the end of the last block
+    std::string pending_; // the first keep_ bytes of the word held
+    // The held word's full length so far, in 64 bits: on a 32-bit build a
+    // word can run on past 4 GiB.
+    std::uint64_t pending_size_ = 0;
+    std::size_t keep_ = 0;      // how much of it the visitor needs
+    bool pending_open_ = false; // a word ran over the end of the last block
 };
 
 } // namespace detail

@@ -19,6 +19,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// An input of 2 GiB or more opens, and fstat tells whether it is standard
+// output, only with 64-bit file offsets, which the build asks for; on a
+// 32-bit system both would otherwise fail with EOVERFLOW.
+static_assert(sizeof(off_t) >= 8, "pelkin needs 64-bit file offsets (_FILE_OFFSET_BITS=64)");
+
 namespace {
 
 const char kTitleColor[] = "\33[1;37;104m";

@@ -17,6 +17,11 @@
 #endif
 const size_t kReadBuffer = RUVANE_READ_BUFFER;
 
+// Offsets into an input and into the spool's temporary file go to the system
+// as off_t. The build asks for 64 bits everywhere; with a 32-bit off_t a file
+// of 2 GiB or more would not even open.
+static_assert(sizeof(off_t) >= 8, "ruvane needs 64-bit file offsets (_FILE_OFFSET_BITS=64)");
+
 // The input being read.
 struct Input {
     int fd;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <locale>
 #include <memory>
 #include <random>
@@ -317,6 +318,68 @@ TEST(WordScanner, HeldWordsKeepWhatTheVisitorAsksFor)
                 ASSERT_TRUE(splitter.Feed(block.get(), size, step));
                 at += size;
             }
+            ASSERT_TRUE(splitter.Finish(step));
+            EXPECT_EQ(seen, expected);
+        }
+    }
+}
+
+namespace PX482 {
+namespace detail {
+
+// Stands for the middle of a word too long to feed: adds to the length of the
+// word that a splitter holds.
+struct WordSplitterProbe {
+    static void RunOn(WordSplitter& splitter, std::uint64_t bytes)
+    {
+        splitter.pending_size_ += bytes;
+    }
+};
+
+} // namespace detail
+} // namespace PX482
+
+// A word that runs on from block to block is held with its length in 64
+// bits: where size_t is narrower, a length past it reaches the visitor as
+// SIZE_MAX, never wrapped round to the small length of the bytes at its
+// ends. The probe stands for the gigabytes between the word's first block
+// and its last, which no test could feed.
+TEST(WordScanner, HeldWordsPastFourGiBKeepTheirLength)
+{
+    const std::uint64_t k4G = std::uint64_t(1) << 32;
+    const std::uint64_t size_max = std::numeric_limits<std::size_t>::max();
+    const struct {
+        std::uint64_t middle; // the word's bytes between its two blocks
+        bool last;            // the input ends inside the word
+    } cases[] = {
+        {0, false},
+        {k4G - 6, false}, // 4 GiB - 1 in all: the largest 32-bit length
+        {k4G - 5, false}, // 4 GiB: a 32-bit length would be 0
+        {k4G + 11, false},
+        {std::uint64_t(1) << 40, false},
+        {k4G - 5, true},
+        {k4G + 11, true},
+    };
+    const auto prefix = [](const std::string& word) {
+        return word.substr(0, PrefixStep::Wanted(static_cast<unsigned char>(word[0])));
+    };
+    for (const auto& c : cases) {
+        const std::string second = c.last ? "de" : "de fg";
+        std::vector<std::pair<std::string, std::size_t>> expected = {
+            {prefix("zz"), 2},
+            {prefix("abc"), static_cast<std::size_t>(std::min(5 + c.middle, size_max))},
+        };
+        if (!c.last)
+            expected.emplace_back(prefix("fg"), 2);
+        for (const ScanKernel& kernel : UsableKernels()) {
+            SCOPED_TRACE(std::string(kernel.name) + ", " + std::to_string(c.middle) +
+                " bytes between" + (c.last ? ", up to the end" : ""));
+            std::vector<std::pair<std::string, std::size_t>> seen;
+            PrefixStep step = {&seen};
+            WordSplitter splitter(kernel);
+            ASSERT_TRUE(splitter.Feed("zz abc", 6, step));
+            PX482::detail::WordSplitterProbe::RunOn(splitter, c.middle);
+            ASSERT_TRUE(splitter.Feed(second.data(), second.size(), step));
             ASSERT_TRUE(splitter.Finish(step));
             EXPECT_EQ(seen, expected);
         }
@@ -658,13 +721,17 @@ TEST(WordScanner, OpenFailsForMissingPathsAndDirectories)
     EXPECT_EQ(visits, 0);
 }
 
-// WordsStartingWith counts in 64 bits and hands the count back through this
-// clamp; a dictionary of 2^31 + 5 matching words must give INT_MAX, not the
-// wrapped -2147483643. A real file of that size is out of reach for a unit
-// test, so the clamp is checked on its own around every edge.
-TEST(WordScanner, CountsClampAtIntMax)
+// The queries count in 64 bits and hand the counts back through these
+// clamps: WordsStartingWith through an int, so that a dictionary of 2^31 + 5
+// matching words gives INT_MAX, not the wrapped -2147483643; GetInfo through
+// size_t, which on a 32-bit build must give SIZE_MAX for 2^32 + 7 words, not
+// the wrapped 7. A real file of that size is out of reach for a unit test, so
+// the clamps are checked on their own around every edge.
+TEST(WordScanner, CountsClampAtTheirType)
 {
     const unsigned long long int_max = static_cast<unsigned long long>(INT_MAX);
+    const unsigned long long size_max = std::numeric_limits<std::size_t>::max();
+    const unsigned long long k4G = 1ULL << 32;
     const struct {
         unsigned long long count;
         int expected;
@@ -675,13 +742,38 @@ TEST(WordScanner, CountsClampAtIntMax)
         {int_max, INT_MAX},
         {int_max + 1, INT_MAX},
         {(1ULL << 31) + 5, INT_MAX},
-        {1ULL << 32, INT_MAX},
-        {(1ULL << 32) + 7, INT_MAX}, // would wrap to 7
+        {k4G - 1, INT_MAX},
+        {k4G, INT_MAX},
+        {k4G + 7, INT_MAX}, // would wrap to 7
         {~0ULL, INT_MAX},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("count " + std::to_string(c.count));
         EXPECT_EQ(PX482::detail::ClampToInt(c.count), c.expected);
+        EXPECT_EQ(PX482::detail::ClampToSize(c.count), std::min(c.count, size_max));
+    }
+    // WordLengths adds into the caller's slots, which stop at SIZE_MAX.
+    const struct {
+        std::size_t slot;
+        std::uint64_t add;
+    } sums[] = {
+        {0, 0},
+        {0, 1},
+        {5, k4G}, // would wrap to 5 on a 32-bit build
+        {5, k4G - 6},
+        {5, k4G - 5},
+        {static_cast<std::size_t>(size_max - 1), 1},
+        {static_cast<std::size_t>(size_max - 1), 2},
+        {static_cast<std::size_t>(size_max), 1},
+        {static_cast<std::size_t>(size_max), 0},
+        {1, ~0ULL},
+    };
+    for (const auto& c : sums) {
+        SCOPED_TRACE(std::to_string(c.slot) + " + " + std::to_string(c.add));
+        std::size_t slot = c.slot;
+        PX482::detail::AddClamped(slot, c.add);
+        const unsigned long long room = size_max - c.slot;
+        EXPECT_EQ(slot, c.add > room ? size_max : c.slot + c.add);
     }
 }
 
@@ -1131,6 +1223,89 @@ TEST(ChunkWalks, NewLongestAcrossAChunkEdgeIsSeen)
                 ASSERT_EQ(info.longest, size);
                 ASSERT_EQ(info.shortest, 1u);
             }
+        }
+    }
+}
+
+// Tallies that start where a 32-bit size_t ends: a word that has run on for
+// nearly 4 GiB into the chunks, a word count near 2^32, slots near SIZE_MAX.
+// Each kernel's walks, and the ends of GetInfo's and WordLengths' scans, must
+// carry on in 64 bits: a long word is measured in full, never wrapped round
+// to a short one and tallied as such, and what comes back through size_t is
+// SIZE_MAX where the value does not fit. The lengths and counts expected are
+// worked out word by word from the reference.
+TEST(ChunkWalks, TalliesCarryOnPastFourGiB)
+{
+    const std::uint64_t k4G = std::uint64_t(1) << 32;
+    const std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t size_max = std::numeric_limits<std::size_t>::max();
+    const std::size_t limit = 70; // WordLengths' slots, past the 63 of one chunk
+    const struct {
+        std::uint64_t run;      // bytes of the word that runs into the chunks
+        std::uint64_t count;    // words counted before
+        std::uint64_t shortest; // and the lengths met before
+        std::uint64_t longest;
+        std::size_t slot; // what every slot of WordLengths holds before
+        std::string text; // padded with blanks to whole chunks
+    } cases[] = {
+        {k4G - 6, 7, none, 0, 0, "wwwwwwwwww a bb"},
+        // With the shortest at 1, GetInfo's walk takes its quick loop.
+        {k4G - 6, 7, 1, 3, 0, "wwwwwwwwww a bb"},
+        {k4G - 32, 1, none, 0, 0, std::string(64, 'w') + "ww a"},
+        // The word runs up to the end of the input: the scans' ends take it.
+        {k4G - 59, 1, none, 0, 0, std::string(64, 'w')},
+        {k4G - 59, 1, 2, 9, 0, std::string(128, 'w')},
+        {k4G - 1, 1, none, 0, 0, " x"},  // 4 GiB - 1: the largest 32-bit length
+        {k4G - 1, 1, none, 0, 0, "w x"}, // 4 GiB: would be 0 in 32 bits
+        {0, k4G - 2, none, 0, static_cast<std::size_t>(size_max - 2), "a b c d e"},
+        {3, 0, none, 0, static_cast<std::size_t>(size_max), "ww a bb " + std::string(66, 'l')},
+    };
+    for (const auto& c : cases) {
+        const std::size_t chunks = (c.text.size() + 63) / 64;
+        std::string bytes = c.text;
+        bytes.resize(64 * chunks, ' ');
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+
+        std::uint64_t count = c.count, shortest = c.shortest, longest = c.longest;
+        std::vector<std::size_t> expected_slots(limit + 1, c.slot);
+        const auto take = [&](std::uint64_t length) {
+            shortest = std::min(shortest, length);
+            longest = std::max(longest, length);
+            if (length <= limit && expected_slots[length] != size_max)
+                ++expected_slots[length];
+        };
+        // The word that ran in ends at the first blank, and was counted
+        // where it began.
+        if (c.run != 0 && bytes[0] == ' ')
+            take(c.run);
+        for (const auto& word : ReferenceWordsAt(bytes)) {
+            const bool ran_in = word.first == 0 && c.run != 0;
+            take((ran_in ? c.run : 0) + word.second.size());
+            count += ran_in ? 0 : 1;
+        }
+
+        for (const ScanKernel& kernel : UsableKernels()) {
+            SCOPED_TRACE(std::string(kernel.name) + ", a word of " + std::to_string(c.run) +
+                " bytes runs into \"" + c.text.substr(0, 20) + "\"");
+            InfoTally tally = {};
+            tally.count = c.count;
+            tally.shortest = c.shortest;
+            tally.longest = c.longest;
+            tally.run = c.run;
+            kernel.info(p, chunks, tally);
+            EXPECT_EQ(tally.count, count);
+            PX482::DictionaryInfo info = {1, 2, 3};
+            PX482::detail::EndInfo(tally, info);
+            EXPECT_EQ(info.count, std::min(count, size_max));
+            EXPECT_EQ(info.shortest, std::min(shortest, size_max));
+            EXPECT_EQ(info.longest, std::min(longest, size_max));
+
+            std::vector<std::size_t> slots(limit + 1, c.slot);
+            LengthTally length_tally = {slots.data(), limit, 0};
+            length_tally.run = c.run;
+            kernel.lengths(p, chunks, length_tally);
+            PX482::detail::EndLengths(length_tally);
+            EXPECT_EQ(slots, expected_slots);
         }
     }
 }

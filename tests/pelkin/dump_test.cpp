@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -332,6 +333,45 @@ TEST(DumpFailures, InputThatIsStandardOutputIsNotRead)
     EXPECT_EQ(null.result, kDumpOk);
     unlink(other.c_str());
     unlink(link.c_str());
+    unlink(file.c_str());
+}
+
+// Standard output appending to a file of 2 GiB or more, which is also the
+// input: fstat must give its size, which needs a 64-bit off_t, for the
+// input to be known as the output. Where fstat failed (EOVERFLOW, with
+// 32-bit file offsets) it would be dumped into itself. The file is sparse
+// and width 0 reads nothing, so the test costs neither disk space nor time.
+TEST(DumpFailures, OutputOfTwoGiBOrMoreIsKnownAsTheInput)
+{
+    const std::string file = temp_path("big-self");
+    const std::uint64_t size = std::uint64_t(1) << 31;
+    {
+        // The stream library seeks in 64 bits whatever the build's off_t.
+        std::ofstream out(file, std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(size - 1));
+        out.put('\0');
+        out.close();
+        if (!out) {
+            unlink(file.c_str());
+            GTEST_SKIP() << "no file of 2 GiB can be made here";
+        }
+    }
+    const int fd = open(file.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+    const DumpResult result = dump(file.c_str(), 0, 0);
+    std::fflush(stdout);
+    std::clearerr(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    EXPECT_EQ(result, kDumpInputFailed);
+    // Nothing was written to it.
+    EXPECT_EQ(
+        static_cast<std::uint64_t>(std::ifstream(file, std::ios::binary | std::ios::ate).tellg()),
+        size);
     unlink(file.c_str());
 }
 

@@ -1,6 +1,7 @@
 // Unit tests of the scan and colour modules.  Each test runs in a process of
 // its own, so the run-wide finding flags start cleared in every test.
 #include "reader.h"
+#include "reports.h"
 #include "ruvane.h"
 #include "spool.h"
 #include "termcolors.h"
@@ -18,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -181,6 +183,79 @@ TEST(Colors, GridHasSixBlocksOfFifteenByFifteen)
     EXPECT_NE(grid.find("\33[8;96;106m8;96;106\33[0m \n\n"), std::string::npos);
     EXPECT_EQ(grid.find(";97;"), std::string::npos);
     EXPECT_EQ(grid.find(";107m"), std::string::npos);
+}
+
+// Counts and lengths reach the reports and summaries in 64 bits: on a 32-bit
+// build a file can hold 2^32 lines or TABs or more, and a line can be 4 GiB
+// long or more. Each number is written in full, never cut to 32 bits.
+TEST(Reports, NumbersPastFourGiBAreWrittenInFull)
+{
+    const uint64_t k4G = uint64_t(1) << 32;
+    const uint64_t values[] = {
+        0, 1, 7, 123456, k4G - 1, k4G, k4G + 5, 10 * k4G + 3, uint64_t(1) << 63, UINT64_MAX};
+    auto pad = [](uint64_t v, size_t width) {
+        std::string n = std::to_string(v);
+        return std::string(n.size() < width ? width - n.size() : 0, ' ') + n;
+    };
+    report_file("f", 0, 0);
+    for (uint64_t v : values) {
+        SCOPED_TRACE(v);
+        const std::string n = std::to_string(v);
+        // A line number, a count of TABs or a length, on both sides of 2^32.
+        const uint64_t other = v ^ k4G;
+        EXPECT_EQ(captured([&] {
+            tab_report_head(v, other);
+            report_tail();
+        }),
+            "#" + pad(v, 3) + ": (tabs:" + pad(other, 2) + ") ||\n");
+        EXPECT_EQ(captured([&] {
+            len_report_head(other, v);
+            report_tail();
+        }),
+            "#" + pad(other, 3) + ": (" + pad(v, 3) + ") ||\n");
+        EXPECT_EQ(captured([&] { tabs_summary(v); }),
+            "*****  TABS IN USE  *****: Number of tabs in the file is " + n + ".\n");
+        EXPECT_EQ(captured([&] { lines_summary(v, 80, other, v); }),
+            "***** LINE TOO LONG *****: " + (v == 1 ? std::string("1 line") : n + " lines") +
+                " longer than 80. Longest line is " + std::to_string(other) + " at " + n +
+                " chars.\n");
+    }
+}
+
+// Standard output appending to a file of 2 GiB or more, which is also the
+// input: fstat must give its size, which needs a 64-bit off_t, for the
+// input to be known as the output and passed over unread. Where fstat failed
+// (EOVERFLOW, with 32-bit file offsets) the file would be read through as
+// an input that cannot be read again. The file is sparse, so the test costs
+// no disk space.
+TEST_F(ScanTest, OutputOfTwoGiBOrMoreIsKnownAsTheInput)
+{
+    const std::string file = dir_ + "/big";
+    const uint64_t size = uint64_t(1) << 31;
+    {
+        // The stream library seeks in 64 bits whatever the build's off_t.
+        std::ofstream out(file, std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(size - 1));
+        out.put('\0');
+        out.close();
+        if (!out)
+            GTEST_SKIP() << "no file of 2 GiB can be made here";
+    }
+    const int fd = open(file.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(outflush(), 0);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+    const int status = ruvane(file.c_str(), 1, 80, 1, 0, 0);
+    const int flushed = outflush();
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    EXPECT_EQ(status, 4);
+    EXPECT_EQ(flushed, 0);
+    // Nothing was written to it.
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    EXPECT_EQ(static_cast<uint64_t>(in.tellg()), size);
 }
 
 TEST_F(ScanTest, MysetcolorsFollowsTheLastColourSwitch)
