@@ -1,126 +1,111 @@
 #!/usr/bin/env bash
-# Times the Lexorin queries that read a whole dictionary on about 100 MB of
-# real words: Debian's wamerican-insane list, repeated and sorted with
-# LC_ALL=C sort -f, as the README says a dictionary should be. They are set
-# next to `wc -l` on the same file (a newline count that does little more
-# than move the bytes) and next to a bare read of the file in the library's
-# block size, which does nothing with the bytes at all: the floor under
-# every query.
+# Times the Lexorin queries that read a whole dictionary on about 1.5 GB of
+# real words: Debian's wamerican-insane list, each word repeated and the
+# whole sorted as LC_ALL=C sort -f sorts it, as the README says a dictionary
+# should be. Each query is a whole process, a small program making one query
+# (bench/lexorin_bench.cpp), start-up and all, timed side by side with:
+#   - the floor, a bare read of the file in the library's block size by the
+#     same program, which does nothing with the bytes at all;
+#   - the peers `wc -l` (a newline count that does little more than move the
+#     bytes), `LC_ALL=C wc -w` and a plain `ifstream >> string` loop.
+# Then GetInfo's scan with each word-scan kernel of this build forced, so
+# that one can see what each brings, against the same floor.
+# The ratios to `wc -l` are printed next to the goals they are held to.
 #
-# First a table of median times (hyperfine, interleaved rounds) with the
-# word-scan kernels of this build timed on their own too (GetInfo's scan
-# with each kernel forced), so that one can see what each brings.
-#
-# Then the figures to judge: every query as a whole process against `wc -l`
-# and against the bare read, all three started alike (sh -c 'exec ...'),
-# in rounds taken in turn; each round gives a ratio to each anchor, and the
-# median of the ratios is printed, so that a busy moment of the machine hits
-# both runs of a ratio alike. Start-up and library loading count there, as
-# they do for a real program.
-#
-# usage: bench/lexorin.sh [ROUNDS]
-#   LEXORIN_BENCH_BUILD  build folder to use (default build/lexorin-bench)
-#   BENCH_JSON           a file to write the results of the first table to,
-#                        as JSON, for bench/chart.sh
+# usage: bench/lexorin.sh [ROUNDS]        (default 15 rounds)
+#   BENCH_JSON=FILE bench/lexorin.sh      also writes every table's times to
+#                                         FILE, for bench/figures.py
+#   BUILD_DIR=DIR                         the release build to make and time
+#                                         (default build/bench)
+#   LEXORIN_MB=N                          the dictionary's size in MB (1500)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-rounds=${1:-7}
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+cd "$root"
+rounds=${1:-15}
 words=/usr/share/dict/american-english-insane
-out=bench/out
-dict=$out/lexorin-insane.txt
-build=${LEXORIN_BENCH_BUILD:-build/lexorin-bench}
+build=${BUILD_DIR:-build/bench}
+case $build in /*) ;; *) build=$root/$build ;; esac
 
 if [ ! -f "$words" ]; then
   apt-get update && apt-get install -y wamerican-insane
 fi
 
-mkdir -p "$out"
-if [ ! -f "$dict" ] || [ "$(stat -c %s "$dict")" -lt 100000000 ]; then
-  rm -f "$dict" "$dict.tmp"
-  while [ ! -f "$dict.tmp" ] || [ "$(stat -c %s "$dict.tmp")" -lt 100000000 ]; do
-    cat "$words" >> "$dict.tmp"
-  done
-  LC_ALL=C sort -f "$dict.tmp" > "$dict"
-  rm -f "$dict.tmp"
+# Each word repeated k times after one sort gives the same file as k copies
+# of the list sorted together, in a fraction of the time.
+want=$((${LEXORIN_MB:-1500} * 1000 * 1000))
+mkdir -p bench/out
+dict=$root/bench/out/lexorin-insane-${LEXORIN_MB:-1500}mb.txt
+if [ ! -f "$dict" ] || [ "$(stat -c %s "$dict")" -lt "$want" ]; then
+  copies=$(((want + $(stat -c %s "$words") - 1) / $(stat -c %s "$words")))
+  LC_ALL=C sort -f "$words" | awk -v k="$copies" '{ for (i = 0; i < k; i++) print }' \
+    > "$dict.tmp"
+  mv "$dict.tmp" "$dict"
 fi
 bytes=$(stat -c %s "$dict")
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DTEXTKIT_BENCH=ON -DTEXTKIT_TESTS=OFF >/dev/null
-cmake --build "$build" --target lexorin_bench >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTEXTKIT_BENCH=ON -DTEXTKIT_TESTS=OFF > /dev/null
+cmake --build "$build" --target lexorin_bench > /dev/null
 bin=$build/bench/lexorin_bench
 
 echo "dictionary: $dict, $bytes bytes, $(LC_ALL=C wc -w < "$dict") words"
 "$bin" info "$dict"
-echo "word-scan kernels here: $("$bin" kernels | paste -sd, - | sed 's/,/, /g')"
+kernels=$("$bin" kernels | cut -d' ' -f1 | paste -sd, - | sed 's/,/, /g')
+used=$("$bin" kernels | sed -n 's/ (used)$//p')
+echo "word-scan kernels here: $kernels; the queries use $used"
 cat "$dict" > /dev/null # into the page cache before the first round
+mb=$((bytes / 1000000))
+tables=$(mktemp -d)
+trap 'rm -rf "$tables"' EXIT
+json() {
+  [ -z "${BENCH_JSON:-}" ] || echo --json "$tables/$1.json"
+}
+
 echo
+echo "1. the whole-file queries against the floor and the peers"
+# shellcheck disable=SC2046
+bash "$here/compare.sh" $(json 1-main) --id main \
+  --title "Lexorin: whole-file queries on a $mb MB word list" \
+  --about "Each query as a whole process, bench/lexorin_bench.cpp making one query, on \
+Debian's wamerican-insane list with each word repeated to $mb MB, sorted: \`GetInfo\`, \
+\`SpellCheck\` of a word past every word, \`WordsStartingWith\`, \`WordLengths\` and \
+\`AcronymToWord\` of an acronym of Z, whose words come last, so that each reads the whole \
+file. Against a bare read of the file in the library's block size by the same program \
+(the floor), and the peers \`wc -l\`, \`LC_ALL=C wc -w\` and a plain \`std::ifstream >> \
+std::string\` loop. The queries used the $used word-scan kernel (this build has: \
+$kernels)." \
+  --goal "GetInfo" "wc -l" 0.9 --goal "SpellCheck" "wc -l" 0.9 \
+  --goal "WordsStartingWith" "wc -l" 0.9 --goal "WordLengths" "wc -l" 1.2 \
+  --goal "AcronymToWord" "wc -l" 1.2 \
+  "$rounds" "$bytes" \
+  --role floor "bare read" "'$bin' read '$dict' > /dev/null" \
+  --role ours "GetInfo" "'$bin' info '$dict' > /dev/null" \
+  "SpellCheck" "'$bin' spell '$dict' > /dev/null" \
+  "WordsStartingWith" "'$bin' first '$dict' > /dev/null" \
+  "WordLengths" "'$bin' lengths '$dict' > /dev/null" \
+  "AcronymToWord" "'$bin' acronym '$dict' > /dev/null" \
+  --role peer "wc -l" "wc -l < '$dict' > /dev/null" \
+  "LC_ALL=C wc -w" "LC_ALL=C wc -w < '$dict' > /dev/null" \
+  "ifstream >> string loop" "'$bin' stream '$dict' > /dev/null"
 
 kernel_runs=()
 for k in $("$bin" kernels | cut -d' ' -f1); do
-  kernel_runs+=("GetInfo with the $k kernel" "$bin scan-$k $dict > /dev/null")
+  kernel_runs+=("GetInfo, $k kernel" "'$bin' scan-$k '$dict' > /dev/null")
 done
-
-json=()
-if [ -n "${BENCH_JSON:-}" ]; then
-  json=(--json "$BENCH_JSON" --title "Lexorin: whole-file queries on a $((bytes / 1000000)) MB word list")
-fi
-bench/compare.sh "${json[@]}" "$rounds" "$bytes" \
-  --group floor "wc -l" "wc -l < $dict > /dev/null" \
-  "bare read" "$bin read $dict > /dev/null" \
-  --group peer "LC_ALL=C wc -w" "LC_ALL=C wc -w < $dict > /dev/null" \
-  "ifstream >> string loop" "$bin stream $dict > /dev/null" \
-  --group ours "GetInfo" "$bin info $dict > /dev/null" \
-  "SpellCheck (reads whole file)" "$bin spell $dict > /dev/null" \
-  "WordsStartingWith" "$bin first $dict > /dev/null" \
-  "WordLengths" "$bin lengths $dict > /dev/null" \
-  "AcronymToWord (letters of Z)" "$bin acronym $dict > /dev/null" \
-  "${kernel_runs[@]}"
-
-# Whole processes, in rounds: wc -l, the bare read and the query, in an order
-# that turns each round; each round gives the query's ratio to each of the
-# two, and the medians of the ratios are printed.
-median() {
-  sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'
-}
-# Runs one command through sh -c 'exec ...' and prints its wall time in us.
-# The clock is read from bash's own EPOCHREALTIME, with no process started
-# between the two readings but the command's; without it (bash before 5),
-# from date, whose start then counts in every figure alike.
-timed() {
-  local t0 t1
-  if [ -n "${EPOCHREALTIME:-}" ]; then
-    t0=${EPOCHREALTIME/[.,]/}
-    sh -c "exec $1" > /dev/null
-    t1=${EPOCHREALTIME/[.,]/}
-    echo $((10#$t1 - 10#$t0))
-  else
-    t0=$(date +%s%N)
-    sh -c "exec $1" > /dev/null
-    t1=$(date +%s%N)
-    echo $(((t1 - t0) / 1000))
-  fi
-}
-pairs=$((rounds * 3))
-wc_cmd="wc -l < '$dict'"
-read_cmd="'$bin' read '$dict'"
 echo
-echo "whole processes, median of $pairs paired ratios (goal: the ratio to wc -l):"
-printf '  %-32s %10s %12s %6s\n' "" "/ wc -l" "/ bare read" "goal"
-rows=("bare read|read|-" "GetInfo|info|0.9" "SpellCheck (reads whole file)|spell|0.9"
-      "WordsStartingWith|first|0.9" "WordLengths|lengths|1.2" "AcronymToWord (letters of Z)|acronym|1.2")
-for row in "${rows[@]}"; do
-  IFS='|' read -r label query goal <<< "$row"
-  to_wc=() to_read=()
-  for ((r = 0; r < pairs; r++)); do
-    if ((r % 2 == 0)); then
-      w=$(timed "$wc_cmd"); b=$(timed "$read_cmd"); q=$(timed "'$bin' $query '$dict'")
-    else
-      q=$(timed "'$bin' $query '$dict'"); b=$(timed "$read_cmd"); w=$(timed "$wc_cmd")
-    fi
-    to_wc+=("$(awk -v a="$q" -v b="$w" 'BEGIN {printf "%.4f", (b > 0) ? a / b : 0}')")
-    to_read+=("$(awk -v a="$q" -v b="$b" 'BEGIN {printf "%.4f", (b > 0) ? a / b : 0}')")
-  done
-  printf '  %-32s %9.2fx %11.2fx %6s\n' "$label" \
-    "$(printf '%s\n' "${to_wc[@]}" | median)" "$(printf '%s\n' "${to_read[@]}" | median)" "$goal"
-done
+echo "2. GetInfo's scan with each kernel"
+# shellcheck disable=SC2046
+bash "$here/compare.sh" $(json 2-kernels) --id kernels \
+  --title "GetInfo with each word-scan kernel" \
+  --about "GetInfo's scan with each word-scan kernel that this build has and this CPU \
+runs, forced, on the same word list, against the same bare read." \
+  "$rounds" "$bytes" \
+  --role floor "bare read" "'$bin' read '$dict' > /dev/null" \
+  --role ours "${kernel_runs[@]}"
+
+if [ -n "${BENCH_JSON:-}" ]; then
+  python3 "$here/figures.py" merge "$BENCH_JSON" --tool lexorin --chart main \
+    --build "$build" "$tables"/*.json
+  echo "wrote $BENCH_JSON"
+fi

@@ -1,68 +1,110 @@
 #!/usr/bin/env bash
-# Times pelkin, plain and coloured, on a 64 MiB file of random bytes against
-# what it costs just to move its output: `cat` of pelkin's own finished dump
-# (plain and coloured) to /dev/null. In the same interleaved run: pelkin into
-# a pipe, and the peers xxd, hexdump -C and od. Prints the medians, the
-# ratio matrix, and the two ratios to the `cat` anchors.
+# Times pelkin on 256 MiB of random bytes against what it costs just to move
+# its output: `cat` of pelkin's own finished dump to /dev/null, the floor. In
+# the same interleaved run: pelkin into a pipe, and the peer xxd. Then
+# `pelkin -c` against `cat` of its own coloured dump, and last, on a 16 MiB
+# slice (they take some 200 times as long), the peers hexdump -C and od,
+# with pelkin and the floor timed again on the same slice.
 #
-# usage: bench/pelkin.sh [ROUNDS]    (default 5 rounds)
-#   BUILD_DIR=build/x bench/pelkin.sh   builds and times the release build
-#                                       in that directory instead
-#   BENCH_JSON=FILE bench/pelkin.sh     also writes the results as JSON, for
-#                                       bench/chart.sh
+# usage: bench/pelkin.sh [ROUNDS]       (default 15 rounds; the slow peers
+#                                        a third as many, at least 3)
+#   BENCH_JSON=FILE bench/pelkin.sh     also writes every table's times to
+#                                       FILE, for bench/figures.py
+#   BUILD_DIR=DIR                       the release build to make and time
+#                                       (default build/bench)
+#   PELKIN_MIB=N                        the input's size in MiB (default 256)
 set -eu
-root=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
 cd "$root"
-rounds=${1:-5}
-build=${BUILD_DIR:-build/release}
+rounds=${1:-15}
+slow_rounds=$((rounds / 3 > 3 ? rounds / 3 : 3))
+build=${BUILD_DIR:-build/bench}
 case $build in /*) ;; *) build=$root/$build ;; esac
 
-cmake --preset release -B "$build" > /dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTEXTKIT_BENCH=ON -DTEXTKIT_TESTS=OFF > /dev/null
 cmake --build "$build" --target pelkin > /dev/null
 pelkin=$build/pelkin/pelkin
 
-# The input is kept between runs; random bytes make every byte value and
+# The inputs are kept between runs; random bytes make every byte value and
 # every character-field branch equally likely.
-bytes=$((64 * 1024 * 1024))
+mib=${PELKIN_MIB:-256}
+bytes=$((mib * 1024 * 1024))
+slice_bytes=$((16 * 1024 * 1024))
 mkdir -p bench/out
-input=$root/bench/out/pelkin-random-64m.bin
+input=$root/bench/out/pelkin-random-${mib}m.bin
+slice=$root/bench/out/pelkin-random-16m.bin
 if [ ! -f "$input" ] || [ "$(stat -c %s "$input")" -ne "$bytes" ]; then
   head -c "$bytes" /dev/urandom > "$input"
 fi
+if [ ! -f "$slice" ] || [ "$slice" -ot "$input" ]; then
+  head -c "$slice_bytes" "$input" > "$slice"
+fi
 
-# The anchors: the finished dumps, made afresh by the pelkin being timed, so
+# The floors: the finished dumps, made afresh by the pelkin being timed, so
 # that `cat` moves exactly the bytes that pelkin writes.
-dump=$root/bench/out/pelkin-random-64m.dump
-cdump=$root/bench/out/pelkin-random-64m.cdump
+dump=${input%.bin}.dump
+cdump=${input%.bin}.cdump
+slice_dump=${slice%.bin}.dump
 "$pelkin" "$input" > "$dump"
 "$pelkin" -c "$input" > "$cdump"
-cat "$input" "$dump" "$cdump" > /dev/null    # warm the page cache
-echo "input $bytes bytes; dump $(stat -c %s "$dump") bytes; coloured dump $(stat -c %s "$cdump") bytes"
-echo
+"$pelkin" "$slice" > "$slice_dump"
+cat "$input" "$dump" "$cdump" "$slice" "$slice_dump" > /dev/null # into the page cache
+echo "input $bytes bytes; dump $(stat -c %s "$dump") bytes;" \
+  "coloured dump $(stat -c %s "$cdump") bytes"
+tables=$(mktemp -d)
+trap 'rm -rf "$tables"' EXIT
+json() {
+  [ -z "${BENCH_JSON:-}" ] || echo --json "$tables/$1.json"
+}
 
-report=$(mktemp)
-trap 'rm -f "$report"' EXIT
-json=()
-if [ -n "${BENCH_JSON:-}" ]; then
-  json=(--json "$BENCH_JSON" --title "pelkin: hex dump of 64 MiB of random bytes, output to /dev/null")
-fi
-bash bench/compare.sh "${json[@]}" "$rounds" "$bytes" \
-  --group floor "cat of the dump" "cat '$dump' > /dev/null" \
-  --group ours "pelkin" "'$pelkin' '$input' > /dev/null" \
-  --group floor "cat of the coloured dump" "cat '$cdump' > /dev/null" \
-  --group ours "pelkin -c" "'$pelkin' -c '$input' > /dev/null" \
+echo
+echo "1. pelkin against cat of its dump, into a pipe, and xxd"
+# shellcheck disable=SC2046
+bash "$here/compare.sh" $(json 1-main) --id main \
+  --title "pelkin: a hex dump of $mib MiB of random bytes" \
+  --about "\`pelkin\` on $mib MiB of random bytes, its dump of $(($(stat -c %s "$dump") \
+/ 1000000)) MB to /dev/null, against \`cat\` of that finished dump (the floor: it moves \
+the same bytes to the same place and computes nothing), \`pelkin\` into a pipe, and the \
+peer \`xxd\`, whose dump is laid out alike." \
+  --goal "pelkin" "cat of the dump" 0.8 --pair "pelkin | cat" "cat of the dump" \
+  --pair "xxd" "pelkin" \
+  "$rounds" "$bytes" \
+  --role floor "cat of the dump" "cat '$dump' > /dev/null" \
+  --role ours "pelkin" "'$pelkin' '$input' > /dev/null" \
   "pelkin | cat" "'$pelkin' '$input' | cat > /dev/null" \
-  --group peer "xxd" "xxd '$input' > /dev/null" \
-  "hexdump -C" "hexdump -C '$input' > /dev/null" \
-  "od -A x -t x1z -v" "od -A x -t x1z -v '$input' > /dev/null" | tee "$report"
+  --role peer "xxd" "xxd '$input' > /dev/null"
 
-# The median column of compare.sh's table, by label (the first 34 columns).
-median() {
-  awk -v want="$1" 'substr($0, 1, 34) ~ "^" want " *$" { split(substr($0, 35), f, " "); print f[1]; exit }' "$report"
-}
-ratio() {
-  awk -v a="$(median "$1")" -v b="$(median "$2")" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'
-}
 echo
-echo "pelkin    / cat of its dump:          $(ratio "pelkin" "cat of the dump")  (goal: at most 0.8)"
-echo "pelkin -c / cat of its coloured dump: $(ratio "pelkin -c" "cat of the coloured dump")  (goal: at most 0.8)"
+echo "2. pelkin -c against cat of its coloured dump"
+# shellcheck disable=SC2046
+bash "$here/compare.sh" $(json 2-colour) --id colour \
+  --title "pelkin -c: the coloured dump" \
+  --about "\`pelkin -c\` on the same input, its coloured dump of $(($(stat -c %s "$cdump") \
+/ 1000000)) MB to /dev/null, against \`cat\` of that finished coloured dump." \
+  --goal "pelkin -c" "cat of the coloured dump" 0.8 \
+  "$rounds" "$bytes" \
+  --role floor "cat of the coloured dump" "cat '$cdump' > /dev/null" \
+  --role ours "pelkin -c" "'$pelkin' -c '$input' > /dev/null"
+
+echo
+echo "3. the slow peers, on a 16 MiB slice"
+# shellcheck disable=SC2046
+bash "$here/compare.sh" $(json 3-slow) --id slow \
+  --title "hexdump -C and od on a 16 MiB slice" \
+  --about "\`hexdump -C\` and \`od -A x -t x1z -v\` (the same layout as \`pelkin\`) take \
+so long that they run on the first 16 MiB of the input only, and in fewer rounds, with \
+\`pelkin\` and the floor timed again on that slice." \
+  --pair "hexdump -C" "pelkin" --pair "od -A x -t x1z -v" "pelkin" \
+  "$slow_rounds" "$slice_bytes" \
+  --role floor "cat of the dump" "cat '$slice_dump' > /dev/null" \
+  --role ours "pelkin" "'$pelkin' '$slice' > /dev/null" \
+  --role peer "hexdump -C" "hexdump -C '$slice' > /dev/null" \
+  "od -A x -t x1z -v" "od -A x -t x1z -v '$slice' > /dev/null"
+
+if [ -n "${BENCH_JSON:-}" ]; then
+  python3 "$here/figures.py" merge "$BENCH_JSON" --tool pelkin --chart main \
+    --build "$build" "$tables"/*.json
+  echo "wrote $BENCH_JSON"
+fi

@@ -1,0 +1,896 @@
+#!/usr/bin/env python3
+"""The benchmarks' figures, from their JSON: every figure shown anywhere
+(the table that compare.sh prints, the charts, docs/benchmarks.md and the
+README's speed block) is computed here from the times the runs recorded, so
+that chart, legend and text cannot disagree.
+
+usage:
+  figures.py summary TABLE.json            print one table of compare.sh
+  figures.py merge OUT.json --tool NAME --chart ID [--build DIR] TABLE.json...
+                                           one deliverable's tables in one file,
+                                           with the machine they ran on
+  figures.py chart RESULTS.json CHART.svg  draw a chart (gnuplot)
+  figures.py page PAGE.md RESULTS.json...  write docs/benchmarks.md
+  figures.py readme FILE RESULTS.json...   write the speed block of FILE between
+                                           its lines <!-- bench:begin --> and
+                                           <!-- bench:end -->
+  figures.py block FILE RESULTS.json...    write that block alone to FILE
+
+How a figure is made: the commands of a table run side by side in rounds,
+one run of each a round. A ratio of one command to another is taken round
+by round, the two runs of a round having met the same machine; shown is the
+median of those ratios with its quartiles (the middle half of the rounds),
+and beside it the lowest and the highest, and in how many rounds the one
+was faster. A command's time is the median of its runs.
+"""
+import json
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import textwrap
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+WIDTH = 100  # no line of a file written here is longer, in bytes
+ROLES = ("floor", "ours", "peer")
+COLOURS = {"ours": "#1f6fb4", "peer": "#9a9a9a", "floor": "#3a9d5d"}
+ROLE_TEXT = {
+    "floor": "floor: only moves the bytes, the speed the tool aims to come close to",
+    "ours": "ours: this project's code",
+    "peer": "peer: another program that answers the same or a similar question",
+}
+BEGIN, END = "<!-- bench:begin -->", "<!-- bench:end -->"
+
+
+def fail(message):
+    sys.exit("figures.py: " + message)
+
+
+# ---------------------------------------------------------------- numbers
+
+def median(values):
+    return statistics.median(values)
+
+
+def command(table, label):
+    for c in table["commands"]:
+        if c["label"] == label:
+            return c
+    fail("no command %r in table %r" % (label, table.get("id")))
+
+
+def floor_of(table):
+    floors = [c for c in table["commands"] if c["role"] == "floor"]
+    if len(floors) > 1:
+        fail("table %r has %d floors; one at most" % (table.get("id"), len(floors)))
+    return floors[0] if floors else None
+
+
+def ratio(table, a, b):
+    """a's time over b's, round by round: the two ran side by side in each
+    round, so that what slowed the machine in a round slowed both. Gives the
+    median of the rounds' ratios, their quartiles (the middle half of the
+    rounds), the lowest and highest, and in how many rounds a was faster."""
+    ta, tb = command(table, a)["times_s"], command(table, b)["times_s"]
+    ratios = sorted(x / (y or 1e-9) for x, y in zip(ta, tb))
+    q1, q3 = (statistics.quantiles(ratios, n=4, method="inclusive")[::2]
+              if len(ratios) > 1 else (ratios[0], ratios[0]))
+    return {"median": median(ratios), "q1": q1, "q3": q3, "low": ratios[0],
+            "high": ratios[-1], "faster": sum(1 for x, y in zip(ta, tb) if x < y),
+            "rounds": len(ratios), "of": a, "to": b}
+
+
+def fx(value):
+    """A ratio as shown: 1.18x, 27.4x, 283x."""
+    if value < 10:
+        return "%.2fx" % value
+    if value < 100:
+        return "%.1fx" % value
+    return "%.0fx" % value
+
+
+def fr(r):
+    """A ratio with the middle half of the rounds: 1.18x (1.16-1.20)."""
+    return "%s (%s-%s)" % (fx(r["median"]), fx(r["q1"])[:-1], fx(r["q3"])[:-1])
+
+
+def fall(r):
+    """The lowest to the highest of the rounds: 0.98-1.35."""
+    return "%s-%s" % (fx(r["low"])[:-1], fx(r["high"])[:-1])
+
+
+def seconds(value):
+    return "%.3f" % value if value < 10 else "%.1f" % value
+
+
+def mb(n):
+    return "{:,}".format(int(round(n / 1e6)))
+
+
+def short_cpu(results):
+    return results["machine"]["cpu"]
+
+
+def machine_text(results):
+    m = results["machine"]
+    return "%s, %d cores, %s GiB, %s" % (m["cpu"], m["cores"], m["memory_gib"], m["system"])
+
+
+# ---------------------------------------------------------------- summary
+
+def summary(path):
+    table = load(path)
+    floor = floor_of(table)
+    rows = []
+    for c in table["commands"]:
+        t = c["times_s"]
+        speed = "%.0f" % (table["bytes"] / median(t) / 1e6) if table["bytes"] and median(
+            t) > 0 else "-"
+        to_floor = "-"
+        if floor:
+            r = ratio(table, c["label"], floor["label"])
+            to_floor = "%s, all %s" % (fr(r), fall(r))
+        rows.append((c["label"], c["role"] or "-", seconds(median(t)),
+                     "%s-%s" % (seconds(min(t)), seconds(max(t))), speed, to_floor))
+    head = ("command", "role", "median s", "fastest-slowest", "MB/s",
+            "x %s (middle half, all rounds)" % floor["label"] if floor else "")
+    widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
+    print("%d rounds, one run of each command a round" % table["rounds"])
+    for r in [head] + rows:
+        print("  ".join(r[i].ljust(widths[i]) for i in range(len(r))).rstrip())
+    pairs = table.get("pairs", [])
+    if pairs:
+        print()
+        print("ratios of the first to the second, round by round: median (middle half), "
+              "all rounds; below 1 is faster")
+    for p in pairs:
+        r = ratio(table, p["of"], p["to"])
+        goal = ""
+        if p.get("goal") is not None:
+            goal = "  goal at most %s: %s" % (
+                p["goal"], "met" if r["median"] <= p["goal"] else "MISSED")
+        print("  %-30s / %-26s %s, all %s, faster in %d of %d%s" % (
+            p["of"], p["to"], fr(r), fall(r), r["faster"], r["rounds"], goal))
+
+
+# ---------------------------------------------------------------- merge
+
+def machine():
+    cpu = ""
+    flags = set()
+    try:
+        for line in open("/proc/cpuinfo"):
+            key, _, value = line.partition(":")
+            if key.strip() == "model name" and not cpu:
+                cpu = value.strip()
+            if key.strip() in ("flags", "Features") and not flags:
+                flags = set(value.split())
+    except OSError:
+        pass
+    memory = 0
+    try:
+        for line in open("/proc/meminfo"):
+            if line.startswith("MemTotal:"):
+                memory = round(int(line.split()[1]) / 1048576)
+    except OSError:
+        pass
+    isa = [name for flag, name in (("avx2", "AVX2"), ("avx512bw", "AVX-512"),
+                                   ("asimd", "NEON")) if flag in flags]
+    u = os.uname()
+    return {"cpu": cpu or u.machine, "cores": os.cpu_count(), "memory_gib": memory,
+            "system": "%s %s" % (u.sysname, u.release), "vector": isa}
+
+
+def git(*args):
+    try:
+        return subprocess.run(("git", "-C", ROOT) + args, capture_output=True, text=True,
+                              check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return ""
+
+
+def compiler(build):
+    try:
+        for line in open(os.path.join(build, "CMakeCache.txt")):
+            if line.startswith("CMAKE_CXX_COMPILER:"):
+                cxx = line.split("=", 1)[1].strip()
+                out = subprocess.run((cxx, "--version"), capture_output=True, text=True)
+                return out.stdout.splitlines()[0].strip()
+    except (OSError, IndexError):
+        pass
+    return ""
+
+
+def merge(argv):
+    out, tool, chart, build, tables = None, None, None, None, []
+    args = list(argv)
+    while args:
+        a = args.pop(0)
+        if a == "--tool":
+            tool = args.pop(0)
+        elif a == "--chart":
+            chart = args.pop(0)
+        elif a == "--build":
+            build = args.pop(0)
+        elif out is None:
+            out = a
+        else:
+            tables.append(load(a))
+    if not (out and tool and chart and tables):
+        fail("usage: merge OUT.json --tool NAME --chart ID [--build DIR] TABLE.json...")
+    if chart not in [t["id"] for t in tables]:
+        fail("no table %r to draw" % chart)
+    for t in tables:
+        floor_of(t)
+        for c in t["commands"]:
+            if c["role"] not in ROLES + ("",):
+                fail("%r: the role %r is none of %s" % (c["label"], c["role"], ROLES))
+            if t["id"] == chart and not c["role"]:
+                fail("%r: every command of the chart's table needs a role" % c["label"])
+    changed = bool(git("status", "--porcelain", "--untracked-files=no"))
+    results = {
+        "tool": tool,
+        "chart": chart,
+        "date": time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()),
+        "machine": machine(),
+        "compiler": compiler(build) if build else "",
+        "commit": git("rev-parse", "--short", "HEAD"),
+        "local_changes": changed,
+        "note": os.environ.get("BENCH_NOTE", ""),
+        "tables": tables,
+    }
+    write_json(out, results)
+
+
+LONG_TEXT = ("title", "about", "command", "note")
+
+
+def split_long(value):
+    """The long strings (an about, a command) as lists of pieces of at most
+    70 bytes, cut after a space, which joined give the string again; so that
+    the JSON has no line over WIDTH. joined() undoes it."""
+    if isinstance(value, dict):
+        out = {}
+        for k, v in value.items():
+            if k in LONG_TEXT and isinstance(v, str) and len(v.encode()) > 70:
+                pieces, piece = [], ""
+                for word in re.split(r"(?<= )", v):
+                    if piece and len((piece + word).encode()) > 70:
+                        pieces.append(piece)
+                        piece = ""
+                    piece += word
+                pieces.append(piece)
+                out[k] = pieces
+            else:
+                out[k] = split_long(v)
+        return out
+    if isinstance(value, list):
+        return [split_long(v) for v in value]
+    return value
+
+
+def joined(value):
+    if isinstance(value, dict):
+        return {k: "".join(v) if k in LONG_TEXT and isinstance(v, list) else joined(v)
+                for k, v in value.items()}
+    if isinstance(value, list):
+        return [joined(v) for v in value]
+    return value
+
+
+def load(path):
+    return joined(json.load(open(path, encoding="utf-8")))
+
+
+def write_json(path, value):
+    """JSON with the run times wrapped, so that no line is over WIDTH."""
+    text = json.dumps(split_long(value), indent=2, ensure_ascii=False)
+
+    def wrap(match):
+        indent = match.group(1)
+        numbers = [n.strip() for n in match.group(3).split(",")]
+        lines, line = [], indent + match.group(2) + "["
+        for i, n in enumerate(numbers):
+            piece = n + ("," if i < len(numbers) - 1 else "]")
+            if len(line) + 1 + len(piece) > WIDTH - 2:
+                lines.append(line.rstrip())
+                line = indent + "  " + piece
+            else:
+                line += ("" if line.endswith("[") else " ") + piece
+        lines.append(line)
+        return "\n".join(lines)
+
+    text = re.sub(r'(?m)^( *)("times_s": )\[\s*([-0-9.,\s]*?)\s*\]', wrap, text)
+    check_lines(path, text)
+    with open(path, "w") as f:
+        f.write(text + "\n")
+
+
+def check_lines(path, text):
+    for n, line in enumerate(text.split("\n"), 1):
+        if "\t" in line or len(line.encode()) > WIDTH:
+            fail("%s:%d: a TAB or a line over %d bytes" % (path, n, WIDTH))
+
+
+# ---------------------------------------------------------------- chart
+
+def chart_rows(results):
+    table = [t for t in results["tables"] if t["id"] == results["chart"]][0]
+    floor = floor_of(table)
+    if floor is None:
+        fail("the chart's table %r has no floor" % table["id"])
+    rows = [(c, ratio(table, c["label"], floor["label"])) for c in table["commands"]]
+    return table, floor, rows
+
+
+def axis_end(rows):
+    """A linear axis. Where some bars are more than four times the floor,
+    the axis ends a little past the slowest run of the others, and the
+    longer bars are cut there, their figures written beside them."""
+    near = [r["high"] for _, r in rows if r["median"] <= 4] or [1.0]
+    end = math_ceil_half(max(near) * 1.08)
+    return end, any(r["median"] > end for _, r in rows)
+
+
+def math_ceil_half(value):
+    return int(value * 2 + 0.999) / 2
+
+
+def quoted(text):
+    """A gnuplot string; a line feed in it starts a new line of text."""
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n") + '"'
+
+
+def chart(json_path, svg_path):
+    results = load(json_path)
+    table, floor, rows = chart_rows(results)
+    end, cut = axis_end(rows)
+    xmax = end * 1.6
+    work = tempfile.mkdtemp()
+    data = os.path.join(work, "rows.tsv")
+    whiskers = os.path.join(work, "whiskers.tsv")
+    with open(data, "w") as f, open(whiskers, "w") as w:
+        for y, (c, r) in enumerate(rows):
+            over = r["median"] > end
+            shown = fr(r) + (", bar cut" if over else "") if c is not floor else "1: the floor"
+            f.write("\t".join([
+                c["label"], "%.6f" % min(r["median"], end), str(ROLES.index(c["role"])),
+                shown, "%.6f" % min(r["high"] if c is not floor else 1, end)]) + "\n")
+            # The floor's ratio to itself is 1 in every round, and a cut
+            # bar has its figures written out: no whisker for either.
+            if c is not floor and not over:
+                w.write("%d\t%.6f\t%.6f\t%.6f\t%.6f\t%.6f\n" % (
+                    y, r["median"], r["low"], r["high"], r["q1"], r["q3"] - r["q1"]))
+    n = len(rows)
+    m = results["machine"]
+    title = "%s\n%s, %d cores: %d rounds, one run of each command a round" % (
+        table["title"], m["cpu"], m["cores"], table["rounds"])
+    xlabel = ("time / time of the floor (%s) in the same round; lower is faster\n"
+              "bar: the median of the rounds; thick line: the middle half of them;\n"
+              "whisker: the lowest to the highest" % floor["label"])
+    caption = "%s, %d cores, %s GiB, %s\nmeasured %s, commit %s%s" % (
+        m["cpu"], m["cores"], m["memory_gib"], m["system"], results["date"], results["commit"],
+        " with local changes" if results["local_changes"] else "")
+    height = 250 + 40 * n
+    plots = []
+    for k, role in enumerate(ROLES):
+        plots.append(
+            "'%s' using (column(3) == %d ? column(2) : NaN):0:(0):(column(3) == %d ? "
+            "column(2) : NaN):($0 - 0.33):($0 + 0.33)%s with boxxyerror lc rgb '%s' "
+            "title '%s'" % (data, k, k, ":ytic(1)" if k == 0 else "", COLOURS[role], role))
+    plots.append("'%s' using 2:1:3:4 with xerrorbars pt -1 lw 1.2 lc rgb '#222222' "
+                 "notitle" % whiskers)
+    plots.append("'%s' using 5:1:6:(0) with vectors nohead lw 5 lc rgb '#222222' "
+                 "notitle" % whiskers)
+    plots.append("'%s' using 5:0:4 with labels left offset 0.8, 0 font ',11' "
+                 "noenhanced notitle" % data)
+    lines = [
+        'set terminal svg size 900,%d dynamic font "DejaVu Sans,13" background rgb "white"'
+        % height,
+        "set output %s" % quoted(svg_path),
+        'set datafile separator "\\t"',
+        "set label 3 %s at screen 0.5, screen %g center noenhanced font ',14'"
+        % (quoted(title), 1 - 24.0 / height),
+        "set xlabel %s noenhanced font ',11'" % quoted(xlabel),
+        "set label 1 %s at screen 0.01, screen %g left noenhanced font ',10' "
+        "textcolor rgb '#555555'" % (quoted(caption), 30.0 / height),
+        "set tmargin 7",
+        "set bmargin 8",
+        "set lmargin 30",
+        "set rmargin 3",
+        "set xrange [0:%g]" % xmax,
+        "set yrange [%g:-0.6]" % (n - 0.4),
+        "set ytics scale 0 noenhanced",
+        "set xtics nomirror",
+        "set xtics (%s)" % xtics(end),
+        "set grid xtics lc rgb '#dddddd'",
+        "set border 3",
+        "set key at screen 0.5, screen %g center center horizontal nobox samplen 1.5 "
+        "width 2" % (1 - 86.0 / height),
+        "set style fill solid 0.85 noborder",
+        "set errorbars 0.6",
+    ]
+    if cut:
+        lines.append("set arrow 1 from %g, graph 0 to %g, graph 1 nohead dt 2 "
+                     "lc rgb '#999999'" % (end, end))
+        lines.append("set label 2 %s at %g, graph 1 center offset 0, 0.8 font ',10' "
+                     "textcolor rgb '#555555' noenhanced" % (
+                         quoted("longer bars cut here"), end))
+    lines.append("plot " + ", \\\n     ".join(plots))
+    script = os.path.join(work, "chart.gp")
+    with open(script, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    subprocess.run(("gnuplot", script), check=True)
+    tidy_svg(svg_path)
+    for name in os.listdir(work):
+        os.remove(os.path.join(work, name))
+    os.rmdir(work)
+    print("wrote " + svg_path)
+
+
+def xtics(end):
+    step = 0.25 if end <= 2 else 0.5 if end <= 5 else 1 if end <= 10 else 5
+    tics, x = [], 0.0
+    while x <= end + 1e-9:
+        tics.append('"%gx" %g' % (x, x))
+        x += step
+    return ", ".join(tics)
+
+
+def tidy_svg(path):
+    """No TAB and no line over WIDTH bytes in what gnuplot wrote. A long line
+    is broken before a space inside a tag, never in the text drawn: between
+    attributes, or else inside an attribute's value, where XML reads a line
+    feed as a space."""
+    text = open(path, encoding="utf-8").read().expandtabs(4)
+    out = []
+    in_tag, quote = False, None
+    for line in text.split("\n"):
+        line = line.rstrip()
+        while True:
+            between, inside = [], []
+            tag, q = in_tag, quote
+            for i, ch in enumerate(line):
+                if tag and q is None and ch == " ":
+                    between.append(i)
+                elif tag and q is not None and ch == " ":
+                    inside.append(i)
+                if tag:
+                    if q is None and ch in "'\"":
+                        q = ch
+                    elif ch == q:
+                        q = None
+                    elif q is None and ch == ">":
+                        tag = False
+                elif ch == "<":
+                    tag = True
+            if len(line.encode()) <= WIDTH:
+                in_tag, quote = tag, q
+                out.append(line)
+                break
+            cuts = [i for i in between if 0 < i < WIDTH - 1] or [
+                i for i in inside if 0 < i < WIDTH - 1]
+            if not cuts:
+                fail("%s: a line with no place to break it: %s" % (path, line[:60]))
+            cut = cuts[-1]
+            head = line[:cut]
+            # The state at the cut, for the rest of the line.
+            tag, q = in_tag, quote
+            for ch in head:
+                if tag:
+                    if q is None and ch in "'\"":
+                        q = ch
+                    elif ch == q:
+                        q = None
+                    elif q is None and ch == ">":
+                        tag = False
+                elif ch == "<":
+                    tag = True
+            out.append(head.rstrip())
+            in_tag, quote = tag, q
+            line = line[cut:]
+    text = "\n".join(out)
+    check_lines(path, text)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+# ---------------------------------------------------------------- text
+
+def load_all(paths):
+    results = {}
+    for p in paths:
+        r = load(p)
+        r["path"] = p
+        results[r["tool"]] = r
+    return results
+
+
+def elsewhere():
+    return json.load(open(os.path.join(HERE, "elsewhere.json")))
+
+
+def table_of(results, label_a, label_b):
+    for t in results["tables"]:
+        labels = [c["label"] for c in t["commands"]]
+        if label_a in labels and label_b in labels:
+            return t
+    fail("%s: no table with %r and %r" % (results["tool"], label_a, label_b))
+
+
+def headline(results):
+    """The one figure each chart stands for, in the sentence that gives it."""
+    tool, cpu = results["tool"], short_cpu(results)
+    t = [x for x in results["tables"] if x["id"] == results["chart"]][0]
+    rounds = t["rounds"]
+    if tool == "ruvane":
+        r = ratio(t, "ruvane -a", "bare read")
+        w = ratio(t, "ruvane -a", "wc -l")
+        return ("On an %s, `ruvane -a` checks %s MB of C headers in %s the time of a bare "
+                "read of the file, and in %s that of `wc -l` (medians of %d rounds, the "
+                "middle half of the rounds in brackets)" % (
+                    cpu, mb(t["bytes"]), fr(r), fr(w), rounds))
+    if tool == "pelkin":
+        r = ratio(t, "pelkin", "cat of the dump")
+        x = ratio(t, "xxd", "pelkin")
+        return ("On an %s, `pelkin` dumps %s MiB of random bytes in %s the time that `cat` "
+                "takes to copy its finished dump, and `xxd` takes %s as long as `pelkin` "
+                "(medians of %d rounds)" % (
+                    cpu, "{:,}".format(t["bytes"] >> 20), fr(r), fx(x["median"]), rounds))
+    if tool == "lexorin":
+        queries = [c["label"] for c in t["commands"] if c["role"] == "ours"]
+        rs = [ratio(t, q, "bare read") for q in queries]
+        low = min(rs, key=lambda r: r["median"])
+        high = max(rs, key=lambda r: r["median"])
+        def one(r):
+            return "%s (`%s`; %s-%s)" % (fx(r["median"]), r["of"], fx(r["q1"])[:-1],
+                                           fx(r["q3"])[:-1])
+        return ("On an %s, Lexorin's whole-file queries read a %s MB word list in %s to %s "
+                "the time of a bare read of the file (medians of %d rounds)" % (
+                    cpu, mb(t["bytes"]), one(low), one(high), rounds))
+    fail("no headline for %s" % tool)
+
+
+ALT = {
+    "ruvane": "ruvane -a against a bare read, wc -l, and grep plus mawk",
+    "pelkin": "pelkin against cat of its dump, pelkin into a pipe, and xxd",
+    "lexorin": "Lexorin's queries against a bare read, wc -l, wc -w and ifstream",
+}
+ORDER = ("ruvane", "pelkin", "lexorin")
+TO_TEXT = {"bare read": "a bare read", "cat of the dump": "`cat` of its dump"}
+
+
+def other_cpu(m):
+    return "%s (%d cores)" % (m["cpu"], m["cores"])
+
+
+def elsewhere_clause(others, results):
+    """What other CPUs measured for this deliverable, as one clause:
+    "on an Intel Xeon ... (2 cores), `ruvane -a` took 1.46x the time of a
+    bare read and 1.28x that of `wc -l`"."""
+    clauses = []
+    for m in others:
+        figures = [f for f in m["figures"] if f["tool"] == results["tool"]]
+        if not figures:
+            continue
+        to = lambda f: TO_TEXT.get(f["to"], "`%s`" % f["to"])
+        if len(set(f["of"] for f in figures)) == 1:
+            text = "`%s` took %s" % (figures[0]["of"], " and ".join(
+                "%s %s of %s" % (fx(f["ratio"]), "the time" if i == 0 else "that", to(f))
+                for i, f in enumerate(figures)))
+        elif len(set(f["to"] for f in figures)) == 1:
+            text = " and ".join("`%s` %s%s" % (f["of"], "took " if i == 0 else "",
+                                                 fx(f["ratio"]))
+                                for i, f in enumerate(figures))
+            text += " the time of %s" % to(figures[0])
+        else:
+            text = "; ".join("`%s` took %s the time of %s" % (f["of"], fx(f["ratio"]), to(f))
+                             for f in figures)
+        clauses.append("on an %s, %s" % (other_cpu(m), text))
+    return clauses
+
+
+def block(all_results, page_link="docs/benchmarks.md", image_dir="docs/images"):
+    others = elsewhere()["machines"]
+    out = ["<!-- Made by bench/figures.py from docs/images/bench-*.json; "
+           "bench/charts.sh remakes it. -->", ""]
+    for tool in ORDER:
+        if tool not in all_results:
+            continue
+        r = all_results[tool]
+        out.append("![%s](%s/bench-%s.svg)" % (ALT[tool], image_dir, tool))
+        out.append("")
+        sentence = headline(r)
+        other = elsewhere_clause(others, r)
+        if other:
+            sentence += "; measured elsewhere, " + "; ".join(other)
+        sentence += " ([more](%s#%s))." % (page_link, tool)
+        out.extend(wrap(sentence))
+        out.append("")
+    return "\n".join(out).rstrip("\n")
+
+
+def readme(path, paths):
+    text = open(path, encoding="utf-8").read()
+    if text.count(BEGIN) != 1 or text.count(END) != 1 or text.index(BEGIN) > text.index(END):
+        fail("%s: the lines %s and %s are missing (each once, in that order); "
+             "nothing written" % (path, BEGIN, END))
+    head, rest = text.split(BEGIN, 1)
+    _, tail = rest.split(END, 1)
+    new = head + BEGIN + "\n" + block(load_all(paths)) + "\n" + END + tail
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(new)
+    print("wrote the speed block of " + path)
+
+
+def block_file(path, paths):
+    text = block(load_all(paths))
+    check_lines(path, text)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(BEGIN + "\n" + text + "\n" + END + "\n")
+    print("wrote " + path)
+
+
+def md_code(cmd):
+    """A command as a shell line of a code block, broken before WIDTH at
+    spaces outside quotes."""
+    words, word, quote = [], "", None
+    for ch in cmd:
+        if quote:
+            word += ch
+            if ch == quote:
+                quote = None
+        elif ch in "'\"":
+            word += ch
+            quote = ch
+        elif ch == " ":
+            words.append(word)
+            word = ""
+        else:
+            word += ch
+    words.append(word)
+    lines, line = [], ""
+    for w in words:
+        if line and len(line) + 1 + len(w) > WIDTH - 6:
+            lines.append(line + " \\")
+            line = "    " + w
+        else:
+            line = (line + " " + w) if line else w
+    lines.append(line)
+    return lines
+
+
+def cell(text):
+    """Text for a cell of a Markdown table, where | ends the cell."""
+    return text.replace("|", "\\|")
+
+
+def wrap(text, indent=""):
+    """Lines of at most 80 bytes where the words allow, never broken inside
+    a `code span` or a link's [text]."""
+    hold = "\x00"
+    text = re.sub(r"`[^`]*`|\[[^]]*\]", lambda m: m.group(0).replace(" ", hold), text)
+    lines = textwrap.wrap(text, 80, initial_indent=indent,
+                          subsequent_indent=" " * len(indent),
+                          break_on_hyphens=False, break_long_words=False)
+    return [line.replace(hold, " ") for line in lines]
+
+
+def page(path, paths):
+    all_results = load_all(paths)
+    others = elsewhere()
+    first = all_results[[t for t in ORDER if t in all_results][0]]
+    out = ["# Benchmarks", "",
+           "<!-- Made by bench/figures.py from docs/images/bench-*.json: edit those "
+           "scripts, not this page. -->", ""]
+    cpus = sorted(set(short_cpu(r) for r in all_results.values()))
+    out += wrap(
+        "Every figure on this page, in the charts and in the README's speed block, comes "
+        "from one run of `bench/charts.sh`, whose results are the JSON files beside the "
+        "charts in `docs/images/`. They were measured on an %s and hold for that CPU: "
+        "where a figure is known to differ on another CPU, the difference is given next "
+        "to it." % " and an ".join(cpus))
+    out.append("")
+    out.append("| deliverable | measured | CPU | rounds | commit |")
+    out.append("|---|---|---|---|---|")
+    for tool in ORDER:
+        if tool not in all_results:
+            continue
+        r = all_results[tool]
+        rounds = sorted(set(t["rounds"] for t in r["tables"]))
+        out.append("| %s | %s | %s | %s | %s |" % (
+            TITLES[tool], r["date"], r["machine"]["cpu"], " or ".join(str(x) for x in rounds),
+            r["commit"] + (", with local changes" if r["local_changes"] else "")))
+    out.append("")
+    m = first["machine"]
+    out += wrap("The machine: %s%s. Compiler: %s. Page cache warm, every output to "
+                "`/dev/null` unless a pipe is named, each figure a whole process, its "
+                "start-up included." % (machine_text(first), (", with " + " and ".join(
+                    m["vector"])) if m["vector"] else "", first["compiler"] or "unknown"))
+    out.append("")
+    notes = sorted(set(r["note"] for r in all_results.values() if r["note"]))
+    for n in notes:
+        out += wrap("**Note on this run:** " + n)
+        out.append("")
+    out += ["## How to read the figures", ""]
+    out += wrap(
+        "Each benchmark runs its commands side by side, in rounds: in each round every "
+        "command runs once, in an order that turns by one place each round, timed by "
+        "`hyperfine`, which takes the start of the shell off each time. A ratio such as "
+        "`1.18x (1.16-1.20)` compares two commands round by round, as what slows the "
+        "machine for a while slows both runs of a round: it is the median of the rounds' "
+        "ratios, lower is faster, and in brackets the middle half of the rounds (the "
+        "quartiles). The tables also give all rounds, the lowest to the highest ratio, "
+        "and in how many rounds the one command was faster than the other. A difference "
+        "counts where it stands clear of that spread.")
+    out.append("")
+    out += wrap("Each command has one role, the same in the chart, its legend and the "
+                "text:")
+    out.append("")
+    for role in ("floor", "peer", "ours"):
+        out += wrap(ROLE_TEXT[role] + ".", "- ")
+    out.append("")
+    out += wrap("Where a ratio has a goal, the goal is the one the project holds that "
+                "command to, and \"met\" or \"missed\" holds for the CPU named; a goal "
+                "against `wc -l` is harder to meet on a CPU whose `wc -l` is faster.")
+    out.append("")
+    out += wrap("Each chart has one floor, and every bar is a time over the floor's time in "
+                "the same round: the bar is the median, its thick line the middle half of "
+                "the rounds and its whisker all of them. Bars much longer than the rest are "
+                "cut at a dashed line, with their figures written beside them, so that the "
+                "axis stays linear where the differences that matter are.")
+    out.append("")
+    for tool in ORDER:
+        if tool not in all_results:
+            continue
+        out += tool_section(all_results[tool], others)
+    out += ["## Measured on other CPUs", ""]
+    for m in others["machines"]:
+        out += wrap("On an %s, %s: %s" % (other_cpu(m), m["how"], " ".join(m["remark"])))
+        out.append("")
+        out.append("| ratio | there | here, on an %s | there / here |" % " and ".join(cpus))
+        out.append("|---|---|---|---|")
+        for f in m["figures"]:
+            r = all_results.get(f["tool"])
+            here, diff = "-", "-"
+            if r:
+                rr = ratio(table_of(r, f["of"], f["to"]), f["of"], f["to"])
+                here = fr(rr)
+                diff = "%.2f" % (f["ratio"] / rr["median"])
+            out.append("| %s: `%s` / `%s` | %s | %s | %s |" % (
+                TITLES[f["tool"]], cell(f["of"]), cell(f["to"]), fx(f["ratio"]), here, diff))
+        out.append("")
+    out += ["## Running them again", ""]
+    out += wrap("The scripts need `hyperfine`, `gnuplot` (Debian: `gnuplot-nox`), "
+                "`python3`, CMake and Ninja, and for Lexorin the word list of "
+                "`wamerican-insane`; run as root, they install `hyperfine`, `gnuplot-nox` "
+                "and `wamerican-insane` where these are missing. They "
+                "make their inputs in `bench/out/` (a few GB, not in git), build a release "
+                "build in `build/bench`, and print their tables as they go.")
+    out.append("")
+    took = sum(t.get("took_s", 0) for r in all_results.values() for t in r["tables"])
+    rounds = sorted(set(r_["rounds"] for r in all_results.values() for r_ in r["tables"]))
+    out += wrap("`bench/charts.sh` runs all three, 15 rounds each by default, and then "
+                "draws the charts and writes this page and the README's block from their "
+                "JSON. The run above, of %s rounds, spent %d minutes in its timed rounds on "
+                "the %s." % (" or ".join(str(x) for x in rounds), round(took / 60.0),
+                             " and ".join(cpus)))
+    out.append("")
+    out += ["```sh",
+            "bench/charts.sh          # all three benchmarks, then charts and text",
+            "bench/charts.sh 25       # the same with 25 rounds",
+            "bench/charts.sh --draw   # charts and text again from the JSON alone",
+            "bench/ruvane.sh 15       # one benchmark, printed only",
+            "BENCH_JSON=/tmp/r.json bench/ruvane.sh   # ... and its results as JSON",
+            "bench/chart.sh /tmp/r.json /tmp/r.svg    # ... and its chart",
+            "```", ""]
+    out += wrap("Run them on a quiet machine: a build or a test next to them widens the "
+                "spread, and `bench/charts.sh` says so when the load is high.")
+    text = "\n".join(out).rstrip("\n") + "\n"
+    check_lines(path, text)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    print("wrote " + path)
+
+
+TITLES = {"ruvane": "ruvane", "pelkin": "pelkin", "lexorin": "Lexorin"}
+
+
+def tool_section(results, others):
+    tool = results["tool"]
+    out = ["## %s" % TITLES[tool], ""]
+    out.append("![%s](images/bench-%s.svg)" % (ALT[tool], tool))
+    out.append("")
+    sentence = headline(results) + "."
+    out += wrap(sentence)
+    out.append("")
+    other = elsewhere_clause(others["machines"], results)
+    if other:
+        out += wrap("Measured elsewhere, " + "; ".join(other) + ": see "
+                    "[other CPUs](#measured-on-other-cpus).")
+        out.append("")
+    for t in results["tables"]:
+        out += table_section(results, t)
+    return out
+
+
+def table_section(results, t):
+    cpu = short_cpu(results)
+    out = ["### %s" % t["title"], ""]
+    out += wrap(t["about"])
+    out.append("")
+    out += wrap("%d rounds on an %s%s; load average %s at the start, %s at the end." % (
+        t["rounds"], cpu, ", the table drawn in the chart above"
+        if t["id"] == results["chart"] else "", t["load"][0], t["load"][1]))
+    out.append("")
+    floor = floor_of(t)
+    head = "| command | role | median s | fastest-slowest s | MB/s |"
+    out.append(head + (" x %s | all rounds |" % cell(floor["label"]) if floor else ""))
+    out.append("|---" * (7 if floor else 5) + "|")
+    for c in t["commands"]:
+        times = c["times_s"]
+        speed = "{:,}".format(int(t["bytes"] / median(times) / 1e6)) if t["bytes"] and median(
+            times) > 0 else "-"
+        row = "| %s | %s | %s | %s-%s | %s |" % (
+            cell(c["label"]), c["role"] or "-", seconds(median(times)), seconds(min(times)),
+            seconds(max(times)), speed)
+        if floor and c is floor:
+            row += " 1 | - |"
+        elif floor:
+            r = ratio(t, c["label"], floor["label"])
+            row += " %s | %s |" % (fr(r), fall(r))
+        out.append(row)
+    out.append("")
+    pairs = t.get("pairs", [])
+    if pairs:
+        out.append("| ratio | median (middle half) | all rounds | faster in | goal: at most |")
+        out.append("|---|---|---|---|---|")
+        for p in pairs:
+            r = ratio(t, p["of"], p["to"])
+            goal = "-"
+            if p.get("goal") is not None:
+                goal = "%s, %s" % (p["goal"], "met" if r["median"] <= p["goal"] else "missed")
+            out.append("| %s / %s | %s | %s | %d of %d | %s |" % (
+                cell(p["of"]), cell(p["to"]), fr(r), fall(r), r["faster"], r["rounds"], goal))
+        out.append("")
+    out.append("<details><summary>The commands</summary>")
+    out.append("")
+    out.append("```sh")
+    for c in t["commands"]:
+        out.append("# %s (%s)" % (c["label"], c["role"] or "-"))
+        out += md_code(c["command"])
+    out.append("```")
+    out.append("")
+    out.append("</details>")
+    out.append("")
+    return out
+
+
+# ---------------------------------------------------------------- main
+
+def main(argv):
+    if len(argv) < 2:
+        fail(__doc__)
+    what, args = argv[1], argv[2:]
+    if what == "summary" and len(args) == 1:
+        summary(args[0])
+    elif what == "merge":
+        merge(args)
+    elif what == "chart" and len(args) == 2:
+        chart(args[0], args[1])
+    elif what == "page" and len(args) >= 2:
+        page(args[0], args[1:])
+    elif what == "readme" and len(args) >= 2:
+        readme(args[0], args[1:])
+    elif what == "block" and len(args) >= 2:
+        block_file(args[0], args[1:])
+    else:
+        fail("unknown command or wrong arguments; see the top of bench/figures.py")
+
+
+if __name__ == "__main__":
+    main(sys.argv)
