@@ -79,7 +79,12 @@ readme=$(awk -v dir="$work" -v hooks="$work/hooks" -v rev="$rev" '
     next
   }
   fence != "" && /^```/ { fence = ""; next }
-  fence == "" && /^```yaml/ { out = dir "/readme" ++n ".yaml"; print "readme" n; fence = "yaml"; next }
+  fence == "" && /^```yaml/ {
+    out = dir "/readme" ++n ".yaml"
+    print "readme" n
+    fence = "yaml"
+    next
+  }
   fence == "" && /^```/ { fence = "other" }
 ' "$src/$page")
 if [ -z "$readme" ]; then
