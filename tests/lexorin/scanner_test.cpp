@@ -1240,6 +1240,9 @@ TEST(ChunkWalks, TalliesCarryOnPastFourGiB)
     const std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
     const std::uint64_t size_max = std::numeric_limits<std::size_t>::max();
     const std::size_t limit = 70; // WordLengths' slots, past the 63 of one chunk
+    std::string one_byte_words;
+    for (std::size_t i = 0; i < 32 * 10000; ++i)
+        one_byte_words += "a ";
     const struct {
         std::uint64_t run;      // bytes of the word that runs into the chunks
         std::uint64_t count;    // words counted before
@@ -1259,6 +1262,10 @@ TEST(ChunkWalks, TalliesCarryOnPastFourGiB)
         {k4G - 1, 1, none, 0, 0, "w x"}, // 4 GiB: would be 0 in 32 bits
         {0, k4G - 2, none, 0, static_cast<std::size_t>(size_max - 2), "a b c d e"},
         {3, 0, none, 0, static_cast<std::size_t>(size_max), "ww a bb " + std::string(66, 'l')},
+        // One call over 10,000 chunks of one-byte words: more than a kernel
+        // may count in narrow lanes before it must move the counts on into
+        // 64 bits.
+        {0, 0, none, 0, 0, one_byte_words},
     };
     for (const auto& c : cases) {
         const std::size_t chunks = (c.text.size() + 63) / 64;
