@@ -48,11 +48,13 @@ echo
 echo "== Lexorin: a program linked with the library asks a dictionary everything"
 run "$example" examples/lexorin/words.txt
 
-# README.md shows sample runs as fenced blocks whose first line is the
-# command, "$ " in front, and whose other lines are its output. Each is run
-# again here, with the programs just built, and must print exactly that. The
-# example program's source in README.md must be examples/lexorin/example.cpp.
-echo "== README.md: the sample runs and the example's source"
+# README.md and docs/lexorin.md show sample runs as fenced blocks whose first
+# line is the command, "$ " in front, and whose other lines are its output.
+# Each is run again here, with the programs just built, and must print
+# exactly that. The example program's source that they show must be
+# examples/lexorin/example.cpp.
+pages=(README.md docs/lexorin.md)
+echo "== ${pages[*]}: the sample runs and the example's source"
 readme=$(mktemp -d "${TMPDIR:-/tmp}/textkit-readme.XXXXXX")
 trap 'rm -rf "$readme"' EXIT
 awk -v dir="$readme" '
@@ -66,11 +68,11 @@ awk -v dir="$readme" '
     if (substr($0, 1, 2) == "$ ") file = sprintf("%s/run%02d", dir, ++runs)
   }
   inblock && file != "" { print > file }
-' README.md
+' "${pages[@]}"
 
 failed=0
 if ! diff -u examples/lexorin/example.cpp "$readme/example.cpp"; then
-  echo "README.md: the example's source differs from examples/lexorin/example.cpp"
+  echo "${pages[*]}: the example's source differs from examples/lexorin/example.cpp"
   failed=1
 fi
 checked=0
@@ -82,13 +84,13 @@ for sample in "$readme"/run*; do
   # "ruvane" and "pelkin" in a sample are the programs just built.
   if ! diff -u <(tail -n +2 "$sample") \
          <(PATH="$bin/ruvane:$bin/pelkin:$PATH" bash -c "$cmd" 2>&1 || true); then
-    echo "README.md: the sample run of \"$cmd\" differs from a real run (above)"
+    echo "${pages[*]}: the sample run of \"$cmd\" differs from a real run (above)"
     failed=1
   fi
   checked=$((checked + 1))
 done
 if [ "$checked" -eq 0 ]; then
-  echo "README.md: no sample run found"
+  echo "${pages[*]}: no sample run found"
   failed=1
 fi
 [ "$failed" -eq 0 ] || exit 1
