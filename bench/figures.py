@@ -441,6 +441,21 @@ def xtics(end):
     return ", ".join(tics)
 
 
+def svg_state(tag, quote, ch):
+    """Whether a character after `ch` stands inside a tag, and inside which
+    quote of an attribute's value, given the state before `ch`."""
+    if tag:
+        if quote is None and ch in "'\"":
+            quote = ch
+        elif ch == quote:
+            quote = None
+        elif quote is None and ch == ">":
+            tag = False
+    elif ch == "<":
+        tag = True
+    return tag, quote
+
+
 def tidy_svg(path):
     """No TAB and no line over WIDTH bytes in what gnuplot wrote. A long line
     is broken before a space inside a tag, never in the text drawn: between
@@ -459,15 +474,7 @@ def tidy_svg(path):
                     between.append(i)
                 elif tag and q is not None and ch == " ":
                     inside.append(i)
-                if tag:
-                    if q is None and ch in "'\"":
-                        q = ch
-                    elif ch == q:
-                        q = None
-                    elif q is None and ch == ">":
-                        tag = False
-                elif ch == "<":
-                    tag = True
+                tag, q = svg_state(tag, q, ch)
             if len(line.encode()) <= WIDTH:
                 in_tag, quote = tag, q
                 out.append(line)
@@ -481,15 +488,7 @@ def tidy_svg(path):
             # The state at the cut, for the rest of the line.
             tag, q = in_tag, quote
             for ch in head:
-                if tag:
-                    if q is None and ch in "'\"":
-                        q = ch
-                    elif ch == q:
-                        q = None
-                    elif q is None and ch == ">":
-                        tag = False
-                elif ch == "<":
-                    tag = True
+                tag, q = svg_state(tag, q, ch)
             out.append(head.rstrip())
             in_tag, quote = tag, q
             line = line[cut:]
