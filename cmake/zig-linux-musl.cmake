@@ -1,0 +1,41 @@
+# Static Linux builds with Zig's toolchain, which bundles clang, LLVM's
+# libc++ and musl: the programs link everything they use into themselves,
+# need no C or C++ library on the machine that runs them, and so run on any
+# Linux distribution of their processor.  Included by x86_64-linux-musl.cmake
+# and aarch64-linux-musl.cmake, which set CMAKE_SYSTEM_PROCESSOR,
+# TEXTKIT_ZIG_TARGET and, where the build machine cannot run the programs,
+# TEXTKIT_MUSL_EMULATOR.
+#
+# Zig is found on PATH, or where -DTEXTKIT_ZIG=... says; cmake/fetch-zig.sh
+# fetches the pinned release.
+set(CMAKE_SYSTEM_NAME Linux)
+
+find_program(TEXTKIT_ZIG zig REQUIRED)
+set(CMAKE_C_COMPILER "${TEXTKIT_ZIG}" cc -target ${TEXTKIT_ZIG_TARGET})
+set(CMAKE_CXX_COMPILER "${TEXTKIT_ZIG}" c++ -target ${TEXTKIT_ZIG_TARGET})
+# Zig links a musl program statically by default; saying so keeps it that
+# way, for the tests' programs too.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+if(TEXTKIT_MUSL_EMULATOR)
+  # A static program needs no sysroot under the emulator.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TEXTKIT_MUSL_EMULATOR})
+endif()
+
+# The archiver and the index must write archives that Zig's linker reads;
+# its own do.  CMake takes a program, not a command, for them, so each is a
+# small script next to the build that starts Zig.
+foreach(_tool ar ranlib)
+  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/zig-${_tool}"
+       CONTENT "#!/bin/sh\nexec '${TEXTKIT_ZIG}' ${_tool} \"$@\"\n")
+  file(CHMOD "${CMAKE_BINARY_DIR}/zig-${_tool}"
+       PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
+endforeach()
+set(CMAKE_AR "${CMAKE_BINARY_DIR}/zig-ar" CACHE FILEPATH "Zig's archiver" FORCE)
+set(CMAKE_RANLIB "${CMAKE_BINARY_DIR}/zig-ranlib" CACHE FILEPATH "Zig's archive index" FORCE)
+
+# Nothing is looked for on the build machine's system: every library the
+# build needs is built here.
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
