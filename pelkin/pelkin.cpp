@@ -117,7 +117,7 @@ bool gOutputWidened = false;
 // failure changes nothing but the speed.
 void widen_pipe(int fd)
 {
-#ifdef F_SETPIPE_SZ
+#if defined(F_SETPIPE_SZ) && !TEXTKIT_POSIX_ONLY
     const int want = 1 << 20;
     const int have = fcntl(fd, F_GETPIPE_SZ);
     if (have >= 0 && have < want)

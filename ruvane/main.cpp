@@ -91,7 +91,7 @@ int parse_commandline(int argc, char** argv)
     int index;
 
     // glibc starts a fresh scan, state and all, when optind is 0.
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && !TEXTKIT_POSIX_ONLY
     optind = 0;
 #else
     optind = 1;

@@ -18,7 +18,7 @@ namespace {
 const size_t kCap = kReadBuffer;
 char* gBuf; // two reads' worth, and a spare byte for the tail's terminator
 
-#ifdef MADV_HUGEPAGE
+#if defined(MADV_HUGEPAGE) && !TEXTKIT_POSIX_ONLY
 // A large file is read through a buffer in one huge page where the system
 // gives one: each read then copies into memory that the processor reaches
 // through one address translation instead of 128, and so does the scan
@@ -51,7 +51,7 @@ void use_huge_buffer()
 // speed of the library's memchr, not a byte at a time.
 const char* last_lf(const char* from, const char* to)
 {
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && !TEXTKIT_POSIX_ONLY
     return static_cast<const char*>(memrchr(from, '\n', static_cast<size_t>(to - from)));
 #else
     const char* near = to - from > 256 ? to - 256 : from;
@@ -84,7 +84,7 @@ int read_lines(const Input& in, const LineSink& sink)
         if (gBuf == nullptr)
             out_of_memory();
     }
-#ifdef MADV_HUGEPAGE
+#if defined(MADV_HUGEPAGE) && !TEXTKIT_POSIX_ONLY
     if (!gHuge && in.size >= kHugeFrom)
         use_huge_buffer();
 #endif

@@ -51,7 +51,7 @@ int unnamed_file(const char* dir)
     if (dir == nullptr || dir[0] != '/')
         return -1;
     int fd;
-#ifdef O_TMPFILE
+#if defined(O_TMPFILE) && !TEXTKIT_POSIX_ONLY
     do
         fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     while (fd < 0 && errno == EINTR);

@@ -48,7 +48,7 @@ int write_all(int fd, const char* p, size_t n)
 // stay as they are.
 void widen_pipe(int fd)
 {
-#ifdef F_SETPIPE_SZ
+#if defined(F_SETPIPE_SZ) && !TEXTKIT_POSIX_ONLY
     const int want = 1 << 20;
     int have = fcntl(fd, F_GETPIPE_SZ);
     if (have >= 0 && have < want)

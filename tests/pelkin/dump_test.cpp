@@ -608,7 +608,8 @@ TEST(Program, WidestAcceptedWidth)
 
 // Where the system lets a pipe grow, the pipes on both sides of a run grow
 // to 1 MiB, so that the processes at their other ends are woken less often;
-// the dump that goes through them is unchanged.
+// the dump that goes through them is unchanged.  A build of the POSIX paths
+// alone leaves them as they are.
 TEST(Program, PipesOnBothSidesAreWidened)
 {
 #ifdef F_SETPIPE_SZ
@@ -661,8 +662,13 @@ TEST(Program, PipesOnBothSidesAreWidened)
     }
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
     EXPECT_TRUE(same_text(output, reference::dump("stdin", data, 16, false) + "\n"));
+#if TEXTKIT_POSIX_ONLY
+    EXPECT_LT(fcntl(in[0], F_GETPIPE_SZ), 1 << 20);
+    EXPECT_LT(fcntl(out[0], F_GETPIPE_SZ), 1 << 20);
+#else
     EXPECT_GE(fcntl(in[0], F_GETPIPE_SZ), 1 << 20);
     EXPECT_GE(fcntl(out[0], F_GETPIPE_SZ), 1 << 20);
+#endif
     close(in[0]);
     close(out[0]);
 #else

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Where the system lets a pipe grow, ruvane grows the pipe it reads and the
 pipe it writes to 1 MiB, so that the processes at their other ends are woken
-less often; what goes through them is unchanged.
+less often; what goes through them is unchanged.  With --kept, the program
+is a build of the POSIX paths alone, which must leave both pipes as they are
+and print the same.
 
-usage: pipe_size.py PROGRAM
+usage: pipe_size.py PROGRAM [--kept]
 
 Exits 77 (skipped) where a pipe cannot be made that large.
 """
@@ -18,6 +20,7 @@ MIB = 1 << 20
 
 def main():
     prog = sys.argv[1]
+    kept = sys.argv[2:] == ["--kept"]
     if not hasattr(fcntl, "F_SETPIPE_SZ"):
         print("skipped: pipes cannot be resized here")
         return 77
@@ -66,7 +69,10 @@ def main():
         fail = 1
     for name, fd in (("input", in_r), ("output", out_r)):
         size = fcntl.fcntl(fd, fcntl.F_GETPIPE_SZ)
-        if size < MIB:
+        if kept and size >= MIB:
+            print(f"the {name} pipe was widened to {size} bytes")
+            fail = 1
+        if not kept and size < MIB:
             print(f"the {name} pipe holds {size} bytes, not 1 MiB")
             fail = 1
     os.close(in_r)
