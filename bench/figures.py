@@ -35,7 +35,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-WIDTH = 100  # no line of a file written here is longer, in bytes
+WIDTH = 100  # the code blocks of the page break their lines before this
 ROLES = ("floor", "ours", "peer")
 COLOURS = {"ours": "#1f6fb4", "peer": "#9a9a9a", "floor": "#3a9d5d"}
 ROLE_TEXT = {
@@ -246,74 +246,13 @@ def merge(argv):
     write_json(out, results)
 
 
-LONG_TEXT = ("title", "about", "command", "note")
-
-
-def split_long(value):
-    """The long strings (an about, a command) as lists of pieces of at most
-    70 bytes, cut after a space, which joined give the string again; so that
-    the JSON has no line over WIDTH. joined() undoes it."""
-    if isinstance(value, dict):
-        out = {}
-        for k, v in value.items():
-            if k in LONG_TEXT and isinstance(v, str) and len(v.encode()) > 70:
-                pieces, piece = [], ""
-                for word in re.split(r"(?<= )", v):
-                    if piece and len((piece + word).encode()) > 70:
-                        pieces.append(piece)
-                        piece = ""
-                    piece += word
-                pieces.append(piece)
-                out[k] = pieces
-            else:
-                out[k] = split_long(v)
-        return out
-    if isinstance(value, list):
-        return [split_long(v) for v in value]
-    return value
-
-
-def joined(value):
-    if isinstance(value, dict):
-        return {k: "".join(v) if k in LONG_TEXT and isinstance(v, list) else joined(v)
-                for k, v in value.items()}
-    if isinstance(value, list):
-        return [joined(v) for v in value]
-    return value
-
-
 def load(path):
-    return joined(json.load(open(path, encoding="utf-8")))
+    return json.load(open(path, encoding="utf-8"))
 
 
 def write_json(path, value):
-    """JSON with the run times wrapped, so that no line is over WIDTH."""
-    text = json.dumps(split_long(value), indent=2, ensure_ascii=False)
-
-    def wrap(match):
-        indent = match.group(1)
-        numbers = [n.strip() for n in match.group(3).split(",")]
-        lines, line = [], indent + match.group(2) + "["
-        for i, n in enumerate(numbers):
-            piece = n + ("," if i < len(numbers) - 1 else "]")
-            if len(line) + 1 + len(piece) > WIDTH - 2:
-                lines.append(line.rstrip())
-                line = indent + "  " + piece
-            else:
-                line += ("" if line.endswith("[") else " ") + piece
-        lines.append(line)
-        return "\n".join(lines)
-
-    text = re.sub(r'(?m)^( *)("times_s": )\[\s*([-0-9.,\s]*?)\s*\]', wrap, text)
-    check_lines(path, text)
-    with open(path, "w") as f:
-        f.write(text + "\n")
-
-
-def check_lines(path, text):
-    for n, line in enumerate(text.split("\n"), 1):
-        if "\t" in line or len(line.encode()) > WIDTH:
-            fail("%s:%d: a TAB or a line over %d bytes" % (path, n, WIDTH))
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(json.dumps(value, indent=2, ensure_ascii=False) + "\n")
 
 
 # ---------------------------------------------------------------- chart
@@ -425,7 +364,6 @@ def chart(json_path, svg_path):
     with open(script, "w") as f:
         f.write("\n".join(lines) + "\n")
     subprocess.run(("gnuplot", script), check=True)
-    tidy_svg(svg_path)
     for name in os.listdir(work):
         os.remove(os.path.join(work, name))
     os.rmdir(work)
@@ -439,63 +377,6 @@ def xtics(end):
         tics.append('"%gx" %g' % (x, x))
         x += step
     return ", ".join(tics)
-
-
-def svg_state(tag, quote, ch):
-    """Whether a character after `ch` stands inside a tag, and inside which
-    quote of an attribute's value, given the state before `ch`."""
-    if tag:
-        if quote is None and ch in "'\"":
-            quote = ch
-        elif ch == quote:
-            quote = None
-        elif quote is None and ch == ">":
-            tag = False
-    elif ch == "<":
-        tag = True
-    return tag, quote
-
-
-def tidy_svg(path):
-    """No TAB and no line over WIDTH bytes in what gnuplot wrote. A long line
-    is broken before a space inside a tag, never in the text drawn: between
-    attributes, or else inside an attribute's value, where XML reads a line
-    feed as a space."""
-    text = open(path, encoding="utf-8").read().expandtabs(4)
-    out = []
-    in_tag, quote = False, None
-    for line in text.split("\n"):
-        line = line.rstrip()
-        while True:
-            between, inside = [], []
-            tag, q = in_tag, quote
-            for i, ch in enumerate(line):
-                if tag and q is None and ch == " ":
-                    between.append(i)
-                elif tag and q is not None and ch == " ":
-                    inside.append(i)
-                tag, q = svg_state(tag, q, ch)
-            if len(line.encode()) <= WIDTH:
-                in_tag, quote = tag, q
-                out.append(line)
-                break
-            cuts = [i for i in between if 0 < i < WIDTH - 1] or [
-                i for i in inside if 0 < i < WIDTH - 1]
-            if not cuts:
-                fail("%s: a line with no place to break it: %s" % (path, line[:60]))
-            cut = cuts[-1]
-            head = line[:cut]
-            # The state at the cut, for the rest of the line.
-            tag, q = in_tag, quote
-            for ch in head:
-                tag, q = svg_state(tag, q, ch)
-            out.append(head.rstrip())
-            in_tag, quote = tag, q
-            line = line[cut:]
-    text = "\n".join(out)
-    check_lines(path, text)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
 
 
 # ---------------------------------------------------------------- text
@@ -628,7 +509,6 @@ def readme(path, paths):
 
 def block_file(path, paths):
     text = block(load_all(paths))
-    check_lines(path, text)
     with open(path, "w", encoding="utf-8") as f:
         f.write(BEGIN + "\n" + text + "\n" + END + "\n")
     print("wrote " + path)
@@ -790,7 +670,6 @@ def page(path, paths):
     out += wrap("Run them on a quiet machine: a build or a test next to them widens the "
                 "spread, and `bench/charts.sh` says so when the load is high.")
     text = "\n".join(out).rstrip("\n") + "\n"
-    check_lines(path, text)
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
     print("wrote " + path)
