@@ -32,6 +32,7 @@ import sys
 import tempfile
 import textwrap
 import time
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -380,14 +381,15 @@ def xtics(end):
 
 
 # ---------------------------------------------------------------- text
+# The prose is in bench/*.md.in, each command named there by its label as the
+# JSON has it; the code below only computes the figures that fill it in.
+
+def template(name):
+    return open(os.path.join(HERE, name), encoding="utf-8").read()
+
 
 def load_all(paths):
-    results = {}
-    for p in paths:
-        r = load(p)
-        r["path"] = p
-        results[r["tool"]] = r
-    return results
+    return {r["tool"]: r for r in map(load, paths)}
 
 
 def elsewhere():
@@ -402,96 +404,105 @@ def table_of(results, label_a, label_b):
     fail("%s: no table with %r and %r" % (results["tool"], label_a, label_b))
 
 
-def headline(results):
-    """The one figure each chart stands for, in the sentence that gives it."""
-    tool, cpu = results["tool"], short_cpu(results)
-    t = [x for x in results["tables"] if x["id"] == results["chart"]][0]
-    rounds = t["rounds"]
-    if tool == "ruvane":
-        r = ratio(t, "ruvane -a", "bare read")
-        w = ratio(t, "ruvane -a", "wc -l")
-        return ("On an %s, `ruvane -a` checks %s MB of C headers in %s the time of a bare "
-                "read of the file, and in %s that of `wc -l` (medians of %d rounds, the "
-                "middle half of the rounds in brackets)" % (
-                    cpu, mb(t["bytes"]), fr(r), fr(w), rounds))
-    if tool == "pelkin":
-        r = ratio(t, "pelkin", "cat of the dump")
-        x = ratio(t, "xxd", "pelkin")
-        return ("On an %s, `pelkin` dumps %s MiB of random bytes in %s the time that `cat` "
-                "takes to copy its finished dump, and `xxd` takes %s as long as `pelkin` "
-                "(medians of %d rounds)" % (
-                    cpu, "{:,}".format(t["bytes"] >> 20), fr(r), fx(x["median"]), rounds))
-    if tool == "lexorin":
-        queries = [c["label"] for c in t["commands"] if c["role"] == "ours"]
-        rs = [ratio(t, q, "bare read") for q in queries]
-        low = min(rs, key=lambda r: r["median"])
-        high = max(rs, key=lambda r: r["median"])
-        def one(r):
-            return "%s (`%s`; %s-%s)" % (fx(r["median"]), r["of"], fx(r["q1"])[:-1],
-                                           fx(r["q3"])[:-1])
-        return ("On an %s, Lexorin's whole-file queries read a %s MB word list in %s to %s "
-                "the time of a bare read of the file (medians of %d rounds)" % (
-                    cpu, mb(t["bytes"]), one(low), one(high), rounds))
-    fail("no headline for %s" % tool)
+class Ratio:
+    """A ratio as a template shows it: {r} is 1.18x (1.16-1.20), {r.median}
+    1.18x, {r.middle} 1.16-1.20 and {r.of} the label of the command timed."""
+
+    def __init__(self, r):
+        self.of, self.median = r["of"], fx(r["median"])
+        self.middle = "%s-%s" % (fx(r["q1"])[:-1], fx(r["q3"])[:-1])
+
+    def __format__(self, spec):
+        return "%s (%s)" % (self.median, self.middle)
 
 
-ALT = {
-    "ruvane": "ruvane -a against a bare read, wc -l, and grep plus mawk",
-    "pelkin": "pelkin against cat of its dump, pelkin into a pipe, and xxd",
-    "lexorin": "Lexorin's queries against a bare read, wc -l, wc -w and ifstream",
-}
-ORDER = ("ruvane", "pelkin", "lexorin")
-TO_TEXT = {"bare read": "a bare read", "cat of the dump": "`cat` of its dump"}
+class Ratios(dict):
+    """{ratio[A / B]} in a template: A's time over B's in one table, found by
+    the commands' labels when the template asks for it."""
+
+    def __init__(self, table):
+        super().__init__()
+        self.table = table
+
+    def __missing__(self, key):
+        a, _, b = key.partition(" / ")
+        return Ratio(ratio(self.table, a, b))
+
+
+def headlines():
+    """bench/headlines.md.in, by deliverable: its title (the heading), its
+    chart's alt text and its headline, still with placeholders."""
+    parts = re.split(r"(?m)^## (.+)\n", template("headlines.md.in"))[1:]
+    return {title.lower(): [title] + body.strip().split("\n\n")
+            for title, body in zip(parts[::2], parts[1::2])}
+
+
+def headline(results, text):
+    """The headline with the figures of the chart's table: the ratios it
+    names, and the fastest and slowest of "ours" against the floor."""
+    t = chart_rows(results)[0]
+    floor = floor_of(t)["label"]
+    ours = [ratio(t, c["label"], floor) for c in t["commands"] if c["role"] == "ours"]
+    return text.replace("\n", " ").format(
+        cpu=short_cpu(results), rounds=t["rounds"], mb=mb(t["bytes"]),
+        mib="{:,}".format(t["bytes"] >> 20), ratio=Ratios(t),
+        fastest=Ratio(min(ours, key=lambda r: r["median"])),
+        slowest=Ratio(max(ours, key=lambda r: r["median"])))
 
 
 def other_cpu(m):
     return "%s (%d cores)" % (m["cpu"], m["cores"])
 
 
-def elsewhere_clause(others, results):
-    """What other CPUs measured for this deliverable, as one clause:
-    "on an Intel Xeon ... (2 cores), `ruvane -a` took 1.46x the time of a
-    bare read and 1.28x that of `wc -l`"."""
+def elsewhere_clause(tool):
+    """What other CPUs measured for a deliverable, in the words that
+    bench/elsewhere.json gives each machine, with its figures filled in."""
     clauses = []
-    for m in others:
-        figures = [f for f in m["figures"] if f["tool"] == results["tool"]]
-        if not figures:
-            continue
-        to = lambda f: TO_TEXT.get(f["to"], "`%s`" % f["to"])
-        if len(set(f["of"] for f in figures)) == 1:
-            text = "`%s` took %s" % (figures[0]["of"], " and ".join(
-                "%s %s of %s" % (fx(f["ratio"]), "the time" if i == 0 else "that", to(f))
-                for i, f in enumerate(figures)))
-        elif len(set(f["to"] for f in figures)) == 1:
-            text = " and ".join("`%s` %s%s" % (f["of"], "took " if i == 0 else "",
-                                                 fx(f["ratio"]))
-                                for i, f in enumerate(figures))
-            text += " the time of %s" % to(figures[0])
-        else:
-            text = "; ".join("`%s` took %s the time of %s" % (f["of"], fx(f["ratio"]), to(f))
-                             for f in figures)
-        clauses.append("on an %s, %s" % (other_cpu(m), text))
-    return clauses
+    for m in elsewhere()["machines"]:
+        if tool in m["says"]:
+            ratios = {"%s / %s" % (f["of"], f["to"]): fx(f["ratio"]) for f in m["figures"]}
+            clauses.append("on an %s, %s" % (other_cpu(m), m["says"][tool].format(ratio=ratios)))
+    return "; ".join(clauses)
 
 
-def block(all_results, page_link="docs/benchmarks.md", image_dir="docs/images"):
-    others = elsewhere()["machines"]
-    out = ["<!-- Made by bench/figures.py from docs/images/bench-*.json; "
-           "bench/charts.sh remakes it. -->", ""]
-    for tool in ORDER:
-        if tool not in all_results:
-            continue
-        r = all_results[tool]
-        out.append("![%s](%s/bench-%s.svg)" % (ALT[tool], image_dir, tool))
-        out.append("")
-        sentence = headline(r)
-        other = elsewhere_clause(others, r)
-        if other:
-            sentence += "; measured elsewhere, " + "; ".join(other)
-        sentence += " ([more](%s#%s))." % (page_link, tool)
-        out.extend(wrap(sentence))
-        out.append("")
-    return "\n".join(out).rstrip("\n")
+def deliverable(results, title, alt, text):
+    """What the templates show of one deliverable, as {tool.field}."""
+    rounds = sorted(set(t["rounds"] for t in results["tables"]))
+    return types.SimpleNamespace(
+        title=title, alt=alt, headline=headline(results, text),
+        elsewhere=elsewhere_clause(results["tool"]), date=results["date"],
+        cpu=short_cpu(results), rounds=" or ".join(str(x) for x in rounds),
+        commit=results["commit"] + (", with local changes" if results["local_changes"] else ""),
+        tables="\n".join(line for t in results["tables"]
+                         for line in table_section(results, t)) + "\n")
+
+
+def fill(name, all_results, **values):
+    """A template filled in and its prose wrapped again around the figures."""
+    for tool, (title, alt, text) in headlines().items():
+        if tool in all_results:
+            values[tool] = deliverable(all_results[tool], title, alt, text)
+    try:
+        return reflow(template(name).format(**values))
+    except (KeyError, AttributeError) as e:
+        fail("%s: nothing to fill in %s with" % (name, e))
+
+
+def reflow(text):
+    """Every paragraph and list item wrapped to 80 columns; headings, tables,
+    images, HTML and code as they are."""
+    blocks = text.split("\n\n")
+    for i, b in enumerate(blocks):
+        if b.startswith("- "):
+            blocks[i] = "\n".join(line for item in b[2:].split("\n- ")
+                                  for line in wrap(item, "- "))
+        elif not b.startswith(("#", "|", "```", "<", "!", "\n")) and b:
+            blocks[i] = "\n".join(wrap(b))
+    return "\n\n".join(blocks)
+
+
+def block(all_results):
+    return fill("speed.md.in", all_results).rstrip("\n")
 
 
 def readme(path, paths):
@@ -508,9 +519,8 @@ def readme(path, paths):
 
 
 def block_file(path, paths):
-    text = block(load_all(paths))
     with open(path, "w", encoding="utf-8") as f:
-        f.write(BEGIN + "\n" + text + "\n" + END + "\n")
+        f.write(BEGIN + "\n" + block(load_all(paths)) + "\n" + END + "\n")
     print("wrote " + path)
 
 
@@ -552,157 +562,57 @@ def wrap(text, indent=""):
     """Lines of at most 80 bytes where the words allow, never broken inside
     a `code span` or a link's [text]."""
     hold = "\x00"
-    text = re.sub(r"`[^`]*`|\[[^]]*\]", lambda m: m.group(0).replace(" ", hold), text)
+    text = re.sub(r"`[^`]*`|\[[^]]*\]", lambda m: m.group(0).replace(" ", hold),
+                  text.replace("\n", " "))
     lines = textwrap.wrap(text, 80, initial_indent=indent,
                           subsequent_indent=" " * len(indent),
                           break_on_hyphens=False, break_long_words=False)
     return [line.replace(hold, " ") for line in lines]
 
 
-def page(path, paths):
-    all_results = load_all(paths)
-    others = elsewhere()
-    first = all_results[[t for t in ORDER if t in all_results][0]]
-    out = ["# Benchmarks", "",
-           "<!-- Made by bench/figures.py from docs/images/bench-*.json: edit those "
-           "scripts, not this page. -->", ""]
-    cpus = sorted(set(short_cpu(r) for r in all_results.values()))
-    out += wrap(
-        "Every figure on this page, in the charts and in the README's speed block, comes "
-        "from one run of `bench/charts.sh`, whose results are the JSON files beside the "
-        "charts in `docs/images/`. They were measured on an %s and hold for that CPU: "
-        "where a figure is known to differ on another CPU, the difference is given next "
-        "to it." % " and an ".join(cpus))
-    out.append("")
-    out.append("| deliverable | measured | CPU | rounds | commit |")
-    out.append("|---|---|---|---|---|")
-    for tool in ORDER:
-        if tool not in all_results:
-            continue
-        r = all_results[tool]
-        rounds = sorted(set(t["rounds"] for t in r["tables"]))
-        out.append("| %s | %s | %s | %s | %s |" % (
-            TITLES[tool], r["date"], r["machine"]["cpu"], " or ".join(str(x) for x in rounds),
-            r["commit"] + (", with local changes" if r["local_changes"] else "")))
-    out.append("")
-    m = first["machine"]
-    out += wrap("The machine: %s%s. Compiler: %s. Page cache warm, every output to "
-                "`/dev/null` unless a pipe is named, each figure a whole process, its "
-                "start-up included." % (machine_text(first), (", with " + " and ".join(
-                    m["vector"])) if m["vector"] else "", first["compiler"] or "unknown"))
-    out.append("")
-    notes = sorted(set(r["note"] for r in all_results.values() if r["note"]))
-    for n in notes:
-        out += wrap("**Note on this run:** " + n)
-        out.append("")
-    out += ["## How to read the figures", ""]
-    out += wrap(
-        "Each benchmark runs its commands side by side, in rounds: in each round every "
-        "command runs once, in an order that turns by one place each round, timed by "
-        "`hyperfine`, which takes the start of the shell off each time. A ratio such as "
-        "`1.18x (1.16-1.20)` compares two commands round by round, as what slows the "
-        "machine for a while slows both runs of a round: it is the median of the rounds' "
-        "ratios, lower is faster, and in brackets the middle half of the rounds (the "
-        "quartiles). The tables also give all rounds, the lowest to the highest ratio, "
-        "and in how many rounds the one command was faster than the other. A difference "
-        "counts where it stands clear of that spread.")
-    out.append("")
-    out += wrap("Each command has one role, the same in the chart, its legend and the "
-                "text:")
-    out.append("")
-    for role in ("floor", "peer", "ours"):
-        out += wrap(ROLE_TEXT[role] + ".", "- ")
-    out.append("")
-    out += wrap("Where a ratio has a goal, the goal is the one the project holds that "
-                "command to, and \"met\" or \"missed\" holds for the CPU named; a goal "
-                "against `wc -l` is harder to meet on a CPU whose `wc -l` is faster.")
-    out.append("")
-    out += wrap("Each chart has one floor, and every bar is a time over the floor's time in "
-                "the same round: the bar is the median, its thick line the middle half of "
-                "the rounds and its whisker all of them. Bars much longer than the rest are "
-                "cut at a dashed line, with their figures written beside them, so that the "
-                "axis stays linear where the differences that matter are.")
-    out.append("")
-    for tool in ORDER:
-        if tool not in all_results:
-            continue
-        out += tool_section(all_results[tool], others)
-    out += ["## Measured on other CPUs", ""]
-    for m in others["machines"]:
-        out += wrap("On an %s, %s: %s" % (other_cpu(m), m["how"], " ".join(m["remark"])))
-        out.append("")
-        out.append("| ratio | there | here, on an %s | there / here |" % " and ".join(cpus))
-        out.append("|---|---|---|---|")
+def other_cpus(all_results, cpus, titles):
+    """The section on other CPUs: each machine's figures beside ours."""
+    out = []
+    for m in elsewhere()["machines"]:
+        out += ["On an %s, %s: %s" % (other_cpu(m), m["how"], " ".join(m["remark"])), "",
+                "| ratio | there | here, on an %s | there / here |" % cpus, "|---|---|---|---|"]
         for f in m["figures"]:
             r = all_results.get(f["tool"])
             here, diff = "-", "-"
             if r:
                 rr = ratio(table_of(r, f["of"], f["to"]), f["of"], f["to"])
-                here = fr(rr)
-                diff = "%.2f" % (f["ratio"] / rr["median"])
+                here, diff = fr(rr), "%.2f" % (f["ratio"] / rr["median"])
             out.append("| %s: `%s` / `%s` | %s | %s | %s |" % (
-                TITLES[f["tool"]], cell(f["of"]), cell(f["to"]), fx(f["ratio"]), here, diff))
+                titles[f["tool"]], cell(f["of"]), cell(f["to"]), fx(f["ratio"]), here, diff))
         out.append("")
-    out += ["## Running them again", ""]
-    out += wrap("The scripts need `hyperfine`, `gnuplot` (Debian: `gnuplot-nox`), "
-                "`python3`, CMake and Ninja, and for Lexorin the word list of "
-                "`wamerican-insane`; run as root, they install `hyperfine`, `gnuplot-nox` "
-                "and `wamerican-insane` where these are missing. They "
-                "make their inputs in `bench/out/` (a few GB, not in git), build a release "
-                "build in `build/bench`, and print their tables as they go.")
-    out.append("")
-    took = sum(t.get("took_s", 0) for r in all_results.values() for t in r["tables"])
-    rounds = sorted(set(r_["rounds"] for r in all_results.values() for r_ in r["tables"]))
-    out += wrap("`bench/charts.sh` runs all three, 15 rounds each by default, and then "
-                "draws the charts and writes this page and the README's block from their "
-                "JSON. The run above, of %s rounds, spent %d minutes in its timed rounds on "
-                "the %s." % (" or ".join(str(x) for x in rounds), round(took / 60.0),
-                             " and ".join(cpus)))
-    out.append("")
-    out += ["```sh",
-            "bench/charts.sh          # all three benchmarks, then charts and text",
-            "bench/charts.sh 25       # the same with 25 rounds",
-            "bench/charts.sh --draw   # charts and text again from the JSON alone",
-            "bench/ruvane.sh 15       # one benchmark, printed only",
-            "BENCH_JSON=/tmp/r.json bench/ruvane.sh   # ... and its results as JSON",
-            "bench/chart.sh /tmp/r.json /tmp/r.svg    # ... and its chart",
-            "```", ""]
-    out += wrap("Run them on a quiet machine: a build or a test next to them widens the "
-                "spread, and `bench/charts.sh` says so when the load is high.")
-    text = "\n".join(out).rstrip("\n") + "\n"
+    return "\n".join(out) + "\n"
+
+
+def page(path, paths):
+    all_results = load_all(paths)
+    titles = {tool: h[0] for tool, h in headlines().items()}
+    first = all_results[[t for t in titles if t in all_results][0]]
+    cpus = " and an ".join(sorted(set(short_cpu(r) for r in all_results.values())))
+    vector = first["machine"]["vector"]
+    tables = [t for r in all_results.values() for t in r["tables"]]
+    text = fill(
+        "benchmarks.md.in", all_results, cpus=cpus,
+        machine=machine_text(first) + (", with " + " and ".join(vector) if vector else ""),
+        compiler=first["compiler"] or "unknown",
+        notes="".join("**Note on this run:** %s\n\n" % n
+                      for n in sorted(set(r["note"] for r in all_results.values() if r["note"]))),
+        elsewhere=other_cpus(all_results, cpus, titles),
+        rounds=" or ".join(str(x) for x in sorted(set(t["rounds"] for t in tables))),
+        minutes=round(sum(t.get("took_s", 0) for t in tables) / 60.0))
     with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
+        f.write(text.rstrip("\n") + "\n")
     print("wrote " + path)
 
 
-TITLES = {"ruvane": "ruvane", "pelkin": "pelkin", "lexorin": "Lexorin"}
-
-
-def tool_section(results, others):
-    tool = results["tool"]
-    out = ["## %s" % TITLES[tool], ""]
-    out.append("![%s](images/bench-%s.svg)" % (ALT[tool], tool))
-    out.append("")
-    sentence = headline(results) + "."
-    out += wrap(sentence)
-    out.append("")
-    other = elsewhere_clause(others["machines"], results)
-    if other:
-        out += wrap("Measured elsewhere, " + "; ".join(other) + ": see "
-                    "[other CPUs](#measured-on-other-cpus).")
-        out.append("")
-    for t in results["tables"]:
-        out += table_section(results, t)
-    return out
-
-
 def table_section(results, t):
-    cpu = short_cpu(results)
-    out = ["### %s" % t["title"], ""]
-    out += wrap(t["about"])
-    out.append("")
-    out += wrap("%d rounds on an %s%s; load average %s at the start, %s at the end." % (
-        t["rounds"], cpu, ", the table drawn in the chart above"
+    out = ["### %s" % t["title"], "", t["about"], ""]
+    out.append("%d rounds on an %s%s; load average %s at the start, %s at the end." % (
+        t["rounds"], short_cpu(results), ", the table drawn in the chart above"
         if t["id"] == results["chart"] else "", t["load"][0], t["load"][1]))
     out.append("")
     floor = floor_of(t)
