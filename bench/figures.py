@@ -38,12 +38,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 WIDTH = 100  # the code blocks of the page break their lines before this
 ROLES = ("floor", "ours", "peer")
-COLOURS = {"ours": "#1f6fb4", "peer": "#9a9a9a", "floor": "#3a9d5d"}
-ROLE_TEXT = {
-    "floor": "floor: only moves the bytes, the speed the tool aims to come close to",
-    "ours": "ours: this project's code",
-    "peer": "peer: another program that answers the same or a similar question",
-}
 BEGIN, END = "<!-- bench:begin -->", "<!-- bench:end -->"
 
 
@@ -280,16 +274,15 @@ def math_ceil_half(value):
     return int(value * 2 + 0.999) / 2
 
 
-def quoted(text):
-    """A gnuplot string; a line feed in it starts a new line of text."""
-    return '"' + text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n") + '"'
+def gnuplot_text(text):
+    """Text for a gnuplot string in double quotes, where \\n starts a line."""
+    return text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
 
 
 def chart(json_path, svg_path):
     results = load(json_path)
     table, floor, rows = chart_rows(results)
     end, cut = axis_end(rows)
-    xmax = end * 1.6
     work = tempfile.mkdtemp()
     data = os.path.join(work, "rows.tsv")
     whiskers = os.path.join(work, "whiskers.tsv")
@@ -305,65 +298,19 @@ def chart(json_path, svg_path):
             if c is not floor and not over:
                 w.write("%d\t%.6f\t%.6f\t%.6f\t%.6f\t%.6f\n" % (
                     y, r["median"], r["low"], r["high"], r["q1"], r["q3"] - r["q1"]))
-    n = len(rows)
-    m = results["machine"]
-    title = "%s\n%s, %d cores: %d rounds, one run of each command a round" % (
-        table["title"], m["cpu"], m["cores"], table["rounds"])
-    xlabel = ("time / time of the floor (%s) in the same round; lower is faster\n"
-              "bar: the median of the rounds; thick line: the middle half of them;\n"
-              "whisker: the lowest to the highest" % floor["label"])
-    caption = "%s, %d cores, %s GiB, %s\nmeasured %s, commit %s%s" % (
-        m["cpu"], m["cores"], m["memory_gib"], m["system"], results["date"], results["commit"],
-        " with local changes" if results["local_changes"] else "")
-    height = 250 + 40 * n
-    plots = []
-    for k, role in enumerate(ROLES):
-        plots.append(
-            "'%s' using (column(3) == %d ? column(2) : NaN):0:(0):(column(3) == %d ? "
-            "column(2) : NaN):($0 - 0.33):($0 + 0.33)%s with boxxyerror lc rgb '%s' "
-            "title '%s'" % (data, k, k, ":ytic(1)" if k == 0 else "", COLOURS[role], role))
-    plots.append("'%s' using 2:1:3:4 with xerrorbars pt -1 lw 1.2 lc rgb '#222222' "
-                 "notitle" % whiskers)
-    plots.append("'%s' using 5:1:6:(0) with vectors nohead lw 5 lc rgb '#222222' "
-                 "notitle" % whiskers)
-    plots.append("'%s' using 5:0:4 with labels left offset 0.8, 0 font ',11' "
-                 "noenhanced notitle" % data)
-    lines = [
-        'set terminal svg size 900,%d dynamic font "DejaVu Sans,13" background rgb "white"'
-        % height,
-        "set output %s" % quoted(svg_path),
-        'set datafile separator "\\t"',
-        "set label 3 %s at screen 0.5, screen %g center noenhanced font ',14'"
-        % (quoted(title), 1 - 24.0 / height),
-        "set xlabel %s noenhanced font ',11'" % quoted(xlabel),
-        "set label 1 %s at screen 0.01, screen %g left noenhanced font ',10' "
-        "textcolor rgb '#555555'" % (quoted(caption), 30.0 / height),
-        "set tmargin 7",
-        "set bmargin 8",
-        "set lmargin 30",
-        "set rmargin 3",
-        "set xrange [0:%g]" % xmax,
-        "set yrange [%g:-0.6]" % (n - 0.4),
-        "set ytics scale 0 noenhanced",
-        "set xtics nomirror",
-        "set xtics (%s)" % xtics(end),
-        "set grid xtics lc rgb '#dddddd'",
-        "set border 3",
-        "set key at screen 0.5, screen %g center center horizontal nobox samplen 1.5 "
-        "width 2" % (1 - 86.0 / height),
-        "set style fill solid 0.85 noborder",
-        "set errorbars 0.6",
-    ]
-    if cut:
-        lines.append("set arrow 1 from %g, graph 0 to %g, graph 1 nohead dt 2 "
-                     "lc rgb '#999999'" % (end, end))
-        lines.append("set label 2 %s at %g, graph 1 center offset 0, 0.8 font ',10' "
-                     "textcolor rgb '#555555' noenhanced" % (
-                         quoted("longer bars cut here"), end))
-    lines.append("plot " + ", \\\n     ".join(plots))
+    m, height = results["machine"], 250 + 40 * len(rows)
+    text = {"svg": svg_path, "title": table["title"], "floor": floor["label"],
+            "cpu": m["cpu"], "system": m["system"], "date": results["date"],
+            "commit": results["commit"] + (" with local changes" if results["local_changes"]
+                                           else "")}
     script = os.path.join(work, "chart.gp")
     with open(script, "w") as f:
-        f.write("\n".join(lines) + "\n")
+        f.write(template("chart.gp.in").format(
+            data=data, whiskers=whiskers, height=height, cores=m["cores"],
+            memory=m["memory_gib"], rounds=table["rounds"], title_y=1 - 24.0 / height,
+            caption_y=30.0 / height, key_y=1 - 86.0 / height, xmax=end * 1.6,
+            ymax=len(rows) - 0.4, xtics=xtics(end), end=end, cut="" if cut else "#",
+            **{k: gnuplot_text(v) for k, v in text.items()}))
     subprocess.run(("gnuplot", script), check=True)
     for name in os.listdir(work):
         os.remove(os.path.join(work, name))
