@@ -65,13 +65,8 @@ def gnuplot_text(text):
     return text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
 
 
-def chart(json_path, svg_path):
-    results = load(json_path)
-    table, floor, rows = chart_rows(results)
-    end, cut = axis_end(rows)
-    work = tempfile.mkdtemp()
-    data = os.path.join(work, "rows.tsv")
-    whiskers = os.path.join(work, "whiskers.tsv")
+def write_rows(rows, floor, end, data, whiskers):
+    """The data files of chart.gp.in: a row per bar, a row per whisker."""
     with open(data, "w") as f, open(whiskers, "w") as w:
         for y, (c, r) in enumerate(rows):
             over = r["median"] > end
@@ -84,23 +79,27 @@ def chart(json_path, svg_path):
             if c is not floor and not over:
                 w.write("%d\t%.6f\t%.6f\t%.6f\t%.6f\t%.6f\n" % (
                     y, r["median"], r["low"], r["high"], r["q1"], r["q3"] - r["q1"]))
-    m, height = results["machine"], 250 + 40 * len(rows)
-    text = {"svg": svg_path, "title": table["title"], "floor": floor["label"],
-            "cpu": m["cpu"], "system": m["system"], "date": results["date"],
-            "commit": results["commit"] + (" with local changes" if results["local_changes"]
-                                           else "")}
-    script = os.path.join(work, "chart.gp")
-    with open(script, "w") as f:
-        f.write(template("chart.gp.in").format(
+
+
+def chart(json_path, svg_path):
+    results = load(json_path)
+    table, floor, rows = chart_rows(results)
+    end, cut = axis_end(rows)
+    with tempfile.TemporaryDirectory() as work:
+        data, whiskers = os.path.join(work, "rows.tsv"), os.path.join(work, "whiskers.tsv")
+        write_rows(rows, floor, end, data, whiskers)
+        m, height = results["machine"], 250 + 40 * len(rows)
+        text = {"svg": svg_path, "title": table["title"], "floor": floor["label"],
+                "cpu": m["cpu"], "system": m["system"], "date": results["date"],
+                "commit": results["commit"] + (" with local changes"
+                                               if results["local_changes"] else "")}
+        script = template("chart.gp.in").format(
             data=data, whiskers=whiskers, height=height, cores=m["cores"],
             memory=m["memory_gib"], rounds=table["rounds"], title_y=1 - 24.0 / height,
             caption_y=30.0 / height, key_y=1 - 86.0 / height, xmax=end * 1.6,
             ymax=len(rows) - 0.4, xtics=xtics(end), end=end, cut="" if cut else "#",
-            **{k: gnuplot_text(v) for k, v in text.items()}))
-    subprocess.run(("gnuplot", script), check=True)
-    for name in os.listdir(work):
-        os.remove(os.path.join(work, name))
-    os.rmdir(work)
+            **{k: gnuplot_text(v) for k, v in text.items()})
+        subprocess.run(("gnuplot",), input=script, text=True, check=True)
     print("wrote " + svg_path)
 
 
@@ -173,9 +172,8 @@ def headlines():
 def headline(results, text):
     """The headline with the figures of the chart's table: the ratios it
     names, and the fastest and slowest of "ours" against the floor."""
-    t = chart_rows(results)[0]
-    floor = floor_of(t)["label"]
-    ours = [ratio(t, c["label"], floor) for c in t["commands"] if c["role"] == "ours"]
+    t, _, rows = chart_rows(results)
+    ours = [r for c, r in rows if c["role"] == "ours"]
     return text.replace("\n", " ").format(
         cpu=short_cpu(results), rounds=t["rounds"], mb=mb(t["bytes"]),
         mib="{:,}".format(t["bytes"] >> 20), ratio=Ratios(t),
@@ -259,30 +257,15 @@ def block_file(path, paths):
 
 def md_code(cmd):
     """A command as a shell line of a code block, broken before WIDTH at
-    spaces outside quotes."""
-    words, word, quote = [], "", None
-    for ch in cmd:
-        if quote:
-            word += ch
-            if ch == quote:
-                quote = None
-        elif ch in "'\"":
-            word += ch
-            quote = ch
-        elif ch == " ":
-            words.append(word)
-            word = ""
+    spaces outside quotes, so that the page needs no scrolling."""
+    words = re.split(r" (?=(?:[^'\"]|'[^']*'|\"[^\"]*\")*$)", cmd)
+    lines = [words[0]]
+    for w in words[1:]:
+        if len(lines[-1]) + 1 + len(w) > WIDTH - 6:
+            lines[-1] += " \\"
+            lines.append("    " + w)
         else:
-            word += ch
-    words.append(word)
-    lines, line = [], ""
-    for w in words:
-        if line and len(line) + 1 + len(w) > WIDTH - 6:
-            lines.append(line + " \\")
-            line = "    " + w
-        else:
-            line = (line + " " + w) if line else w
-    lines.append(line)
+            lines[-1] += " " + w
     return lines
 
 
@@ -307,17 +290,16 @@ def other_cpus(all_results, cpus, titles):
     """The section on other CPUs: each machine's figures beside ours."""
     out = []
     for m in elsewhere()["machines"]:
-        out += ["On an %s, %s: %s" % (other_cpu(m), m["how"], " ".join(m["remark"])), "",
-                "| ratio | there | here, on an %s | there / here |" % cpus, "|---|---|---|---|"]
+        rows = []
         for f in m["figures"]:
-            r = all_results.get(f["tool"])
             here, diff = "-", "-"
-            if r:
-                rr = ratio(table_of(r, f["of"], f["to"]), f["of"], f["to"])
-                here, diff = fr(rr), "%.2f" % (f["ratio"] / rr["median"])
-            out.append("| %s: `%s` / `%s` | %s | %s | %s |" % (
-                titles[f["tool"]], cell(f["of"]), cell(f["to"]), fx(f["ratio"]), here, diff))
-        out.append("")
+            if f["tool"] in all_results:
+                r = ratio(table_of(all_results[f["tool"]], f["of"], f["to"]), f["of"], f["to"])
+                here, diff = fr(r), "%.2f" % (f["ratio"] / r["median"])
+            rows.append(["%s: `%s` / `%s`" % (titles[f["tool"]], cell(f["of"]), cell(f["to"])),
+                         fx(f["ratio"]), here, diff])
+        out += ["On an %s, %s: %s" % (other_cpu(m), m["how"], " ".join(m["remark"])), ""]
+        out += md_table(["ratio", "there", "here, on an " + cpus, "there / here"], rows)
     return "\n".join(out) + "\n"
 
 
@@ -342,53 +324,48 @@ def page(path, paths):
     print("wrote " + path)
 
 
+def md_table(head, rows):
+    return (["| %s |" % " | ".join(head), "|---" * len(head) + "|"]
+            + ["| %s |" % " | ".join(row) for row in rows] + [""])
+
+
+def command_row(t, c, floor):
+    times = c["times_s"]
+    speed = "{:,}".format(int(t["bytes"] / median(times) / 1e6)) if t["bytes"] and median(
+        times) > 0 else "-"
+    row = [cell(c["label"]), c["role"] or "-", seconds(median(times)),
+           "%s-%s" % (seconds(min(times)), seconds(max(times))), speed]
+    if floor:
+        r = ratio(t, c["label"], floor["label"])
+        row += ["1", "-"] if c is floor else [fr(r), fall(r)]
+    return row
+
+
+def pair_row(t, p):
+    r = ratio(t, p["of"], p["to"])
+    goal = "-" if p.get("goal") is None else "%s, %s" % (
+        p["goal"], "met" if r["median"] <= p["goal"] else "missed")
+    return ["%s / %s" % (cell(p["of"]), cell(p["to"])), fr(r), fall(r),
+            "%d of %d" % (r["faster"], r["rounds"]), goal]
+
+
 def table_section(results, t):
-    out = ["### %s" % t["title"], "", t["about"], ""]
-    out.append("%d rounds on an %s%s; load average %s at the start, %s at the end." % (
-        t["rounds"], short_cpu(results), ", the table drawn in the chart above"
-        if t["id"] == results["chart"] else "", t["load"][0], t["load"][1]))
-    out.append("")
+    """One table of a deliverable: what it times, its commands' figures, the
+    ratios it names and the commands themselves."""
     floor = floor_of(t)
-    head = "| command | role | median s | fastest-slowest s | MB/s |"
-    out.append(head + (" x %s | all rounds |" % cell(floor["label"]) if floor else ""))
-    out.append("|---" * (7 if floor else 5) + "|")
+    out = ["### " + t["title"], "", t["about"], "", "%d rounds on an %s%s; load average %s at "
+           "the start, %s at the end." % (t["rounds"], short_cpu(results), ", the table drawn "
+           "in the chart above" if t["id"] == results["chart"] else "", *t["load"]), ""]
+    out += md_table(["command", "role", "median s", "fastest-slowest s", "MB/s"] + (
+        ["x " + cell(floor["label"]), "all rounds"] if floor else []),
+        [command_row(t, c, floor) for c in t["commands"]])
+    if t.get("pairs"):
+        out += md_table(["ratio", "median (middle half)", "all rounds", "faster in",
+                         "goal: at most"], [pair_row(t, p) for p in t["pairs"]])
+    out += ["<details><summary>The commands</summary>", "", "```sh"]
     for c in t["commands"]:
-        times = c["times_s"]
-        speed = "{:,}".format(int(t["bytes"] / median(times) / 1e6)) if t["bytes"] and median(
-            times) > 0 else "-"
-        row = "| %s | %s | %s | %s-%s | %s |" % (
-            cell(c["label"]), c["role"] or "-", seconds(median(times)), seconds(min(times)),
-            seconds(max(times)), speed)
-        if floor and c is floor:
-            row += " 1 | - |"
-        elif floor:
-            r = ratio(t, c["label"], floor["label"])
-            row += " %s | %s |" % (fr(r), fall(r))
-        out.append(row)
-    out.append("")
-    pairs = t.get("pairs", [])
-    if pairs:
-        out.append("| ratio | median (middle half) | all rounds | faster in | goal: at most |")
-        out.append("|---|---|---|---|---|")
-        for p in pairs:
-            r = ratio(t, p["of"], p["to"])
-            goal = "-"
-            if p.get("goal") is not None:
-                goal = "%s, %s" % (p["goal"], "met" if r["median"] <= p["goal"] else "missed")
-            out.append("| %s / %s | %s | %s | %d of %d | %s |" % (
-                cell(p["of"]), cell(p["to"]), fr(r), fall(r), r["faster"], r["rounds"], goal))
-        out.append("")
-    out.append("<details><summary>The commands</summary>")
-    out.append("")
-    out.append("```sh")
-    for c in t["commands"]:
-        out.append("# %s (%s)" % (c["label"], c["role"] or "-"))
-        out += md_code(c["command"])
-    out.append("```")
-    out.append("")
-    out.append("</details>")
-    out.append("")
-    return out
+        out += ["# %s (%s)" % (c["label"], c["role"] or "-")] + md_code(c["command"])
+    return out + ["```", "", "</details>", ""]
 
 
 # ---------------------------------------------------------------- main
