@@ -16,8 +16,8 @@ usage:
                                            <!-- bench:end -->
   figures.py block FILE RESULTS.json...    write that block alone to FILE
 
-The numbers, summary and merge are bench/rounds.py's; the words of the pages
-are the templates bench/*.md.in, and the chart's script bench/chart.gp.in.
+The numbers, the tables, summary and merge are bench/rounds.py's; the words of
+the pages are the templates bench/*.md.in, the chart's script bench/chart.gp.in.
 """
 import json
 import os
@@ -28,11 +28,10 @@ import tempfile
 import textwrap
 import types
 
-from rounds import (ROLES, fail, fall, floor_of, fr, fx, load, machine_text, mb, median,
-                    merge, ratio, seconds, short_cpu, summary)
+from rounds import (ROLES, cell, fail, floor_of, fr, fx, load, machine_text, mb, md_table,
+                    merge, ratio, short_cpu, summary, table_section)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-WIDTH = 100  # the code blocks of the page break their lines before this
 BEGIN, END = "<!-- bench:begin -->", "<!-- bench:end -->"
 
 
@@ -52,12 +51,8 @@ def axis_end(rows):
     the axis ends a little past the slowest run of the others, and the
     longer bars are cut there, their figures written beside them."""
     near = [r["high"] for _, r in rows if r["median"] <= 4] or [1.0]
-    end = math_ceil_half(max(near) * 1.08)
+    end = int(max(near) * 1.08 * 2 + 0.999) / 2  # up to a half
     return end, any(r["median"] > end for _, r in rows)
-
-
-def math_ceil_half(value):
-    return int(value * 2 + 0.999) / 2
 
 
 def gnuplot_text(text):
@@ -198,14 +193,17 @@ def elsewhere_clause(tool):
 
 def deliverable(results, title, alt, text):
     """What the templates show of one deliverable, as {tool.field}."""
-    rounds = sorted(set(t["rounds"] for t in results["tables"]))
     return types.SimpleNamespace(
         title=title, alt=alt, headline=headline(results, text),
         elsewhere=elsewhere_clause(results["tool"]), date=results["date"],
-        cpu=short_cpu(results), rounds=" or ".join(str(x) for x in rounds),
+        cpu=short_cpu(results), rounds=rounds_text(results["tables"]),
         commit=results["commit"] + (", with local changes" if results["local_changes"] else ""),
         tables="\n".join(line for t in results["tables"]
                          for line in table_section(results, t)) + "\n")
+
+
+def rounds_text(tables):
+    return " or ".join(str(x) for x in sorted(set(t["rounds"] for t in tables)))
 
 
 def fill(name, all_results, **values):
@@ -243,35 +241,18 @@ def readme(path, paths):
              "nothing written" % (path, BEGIN, END))
     head, rest = text.split(BEGIN, 1)
     _, tail = rest.split(END, 1)
-    new = head + BEGIN + "\n" + block(load_all(paths)) + "\n" + END + tail
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(new)
-    print("wrote the speed block of " + path)
+    write(path, head + BEGIN + "\n" + block(load_all(paths)) + "\n" + END + tail,
+          "the speed block of ")
 
 
 def block_file(path, paths):
+    write(path, BEGIN + "\n" + block(load_all(paths)) + "\n" + END + "\n")
+
+
+def write(path, text, what=""):
     with open(path, "w", encoding="utf-8") as f:
-        f.write(BEGIN + "\n" + block(load_all(paths)) + "\n" + END + "\n")
-    print("wrote " + path)
-
-
-def md_code(cmd):
-    """A command as a shell line of a code block, broken before WIDTH at
-    spaces outside quotes, so that the page needs no scrolling."""
-    words = re.split(r" (?=(?:[^'\"]|'[^']*'|\"[^\"]*\")*$)", cmd)
-    lines = [words[0]]
-    for w in words[1:]:
-        if len(lines[-1]) + 1 + len(w) > WIDTH - 6:
-            lines[-1] += " \\"
-            lines.append("    " + w)
-        else:
-            lines[-1] += " " + w
-    return lines
-
-
-def cell(text):
-    """Text for a cell of a Markdown table, where | ends the cell."""
-    return text.replace("|", "\\|")
+        f.write(text)
+    print("wrote " + what + path)
 
 
 def wrap(text, indent=""):
@@ -317,55 +298,9 @@ def page(path, paths):
         notes="".join("**Note on this run:** %s\n\n" % n
                       for n in sorted(set(r["note"] for r in all_results.values() if r["note"]))),
         elsewhere=other_cpus(all_results, cpus, titles),
-        rounds=" or ".join(str(x) for x in sorted(set(t["rounds"] for t in tables))),
+        rounds=rounds_text(tables),
         minutes=round(sum(t.get("took_s", 0) for t in tables) / 60.0))
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text.rstrip("\n") + "\n")
-    print("wrote " + path)
-
-
-def md_table(head, rows):
-    return (["| %s |" % " | ".join(head), "|---" * len(head) + "|"]
-            + ["| %s |" % " | ".join(row) for row in rows] + [""])
-
-
-def command_row(t, c, floor):
-    times = c["times_s"]
-    speed = "{:,}".format(int(t["bytes"] / median(times) / 1e6)) if t["bytes"] and median(
-        times) > 0 else "-"
-    row = [cell(c["label"]), c["role"] or "-", seconds(median(times)),
-           "%s-%s" % (seconds(min(times)), seconds(max(times))), speed]
-    if floor:
-        r = ratio(t, c["label"], floor["label"])
-        row += ["1", "-"] if c is floor else [fr(r), fall(r)]
-    return row
-
-
-def pair_row(t, p):
-    r = ratio(t, p["of"], p["to"])
-    goal = "-" if p.get("goal") is None else "%s, %s" % (
-        p["goal"], "met" if r["median"] <= p["goal"] else "missed")
-    return ["%s / %s" % (cell(p["of"]), cell(p["to"])), fr(r), fall(r),
-            "%d of %d" % (r["faster"], r["rounds"]), goal]
-
-
-def table_section(results, t):
-    """One table of a deliverable: what it times, its commands' figures, the
-    ratios it names and the commands themselves."""
-    floor = floor_of(t)
-    out = ["### " + t["title"], "", t["about"], "", "%d rounds on an %s%s; load average %s at "
-           "the start, %s at the end." % (t["rounds"], short_cpu(results), ", the table drawn "
-           "in the chart above" if t["id"] == results["chart"] else "", *t["load"]), ""]
-    out += md_table(["command", "role", "median s", "fastest-slowest s", "MB/s"] + (
-        ["x " + cell(floor["label"]), "all rounds"] if floor else []),
-        [command_row(t, c, floor) for c in t["commands"]])
-    if t.get("pairs"):
-        out += md_table(["ratio", "median (middle half)", "all rounds", "faster in",
-                         "goal: at most"], [pair_row(t, p) for p in t["pairs"]])
-    out += ["<details><summary>The commands</summary>", "", "```sh"]
-    for c in t["commands"]:
-        out += ["# %s (%s)" % (c["label"], c["role"] or "-")] + md_code(c["command"])
-    return out + ["```", "", "</details>", ""]
+    write(path, text.rstrip("\n") + "\n")
 
 
 # ---------------------------------------------------------------- main

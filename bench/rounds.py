@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The rounds of the benchmarks, as bench/figures.py reads them: the ratios
-of their times, the table that compare.sh prints, and one deliverable's
-tables merged into one file with the machine they ran on.
+of their times, a table of them as compare.sh prints it and as
+docs/benchmarks.md shows it, and one deliverable's tables merged into one
+file with the machine they ran on.
 
 How a figure is made: the commands of a table run side by side in rounds,
 one run of each a round. A ratio of one command to another is taken round
@@ -12,6 +13,7 @@ was faster. A command's time is the median of its runs.
 """
 import json
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -19,6 +21,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ROLES = ("floor", "ours", "peer")
+WIDTH = 100  # the code blocks of the page break their lines before this
 
 
 def fail(message):
@@ -130,6 +133,71 @@ def summary(path):
                 p["goal"], "met" if r["median"] <= p["goal"] else "MISSED")
         print("  %-30s / %-26s %s, all %s, faster in %d of %d%s" % (
             p["of"], p["to"], fr(r), fall(r), r["faster"], r["rounds"], goal))
+
+
+# ---------------------------------------------------------------- Markdown
+
+def md_table(head, rows):
+    return (["| %s |" % " | ".join(head), "|---" * len(head) + "|"]
+            + ["| %s |" % " | ".join(row) for row in rows] + [""])
+
+
+def command_row(t, c, floor):
+    times = c["times_s"]
+    speed = "{:,}".format(int(t["bytes"] / median(times) / 1e6)) if t["bytes"] and median(
+        times) > 0 else "-"
+    row = [cell(c["label"]), c["role"] or "-", seconds(median(times)),
+           "%s-%s" % (seconds(min(times)), seconds(max(times))), speed]
+    if floor:
+        r = ratio(t, c["label"], floor["label"])
+        row += ["1", "-"] if c is floor else [fr(r), fall(r)]
+    return row
+
+
+def pair_row(t, p):
+    r = ratio(t, p["of"], p["to"])
+    goal = "-" if p.get("goal") is None else "%s, %s" % (
+        p["goal"], "met" if r["median"] <= p["goal"] else "missed")
+    return ["%s / %s" % (cell(p["of"]), cell(p["to"])), fr(r), fall(r),
+            "%d of %d" % (r["faster"], r["rounds"]), goal]
+
+
+def table_section(results, t):
+    """One table of a deliverable: what it times, its commands' figures, the
+    ratios it names and the commands themselves."""
+    floor = floor_of(t)
+    out = ["### " + t["title"], "", t["about"], "", "%d rounds on an %s%s; load average %s at "
+           "the start, %s at the end." % (t["rounds"], short_cpu(results), ", the table drawn "
+           "in the chart above" if t["id"] == results["chart"] else "", *t["load"]), ""]
+    out += md_table(["command", "role", "median s", "fastest-slowest s", "MB/s"] + (
+        ["x " + cell(floor["label"]), "all rounds"] if floor else []),
+        [command_row(t, c, floor) for c in t["commands"]])
+    if t.get("pairs"):
+        out += md_table(["ratio", "median (middle half)", "all rounds", "faster in",
+                         "goal: at most"], [pair_row(t, p) for p in t["pairs"]])
+    out += ["<details><summary>The commands</summary>", "", "```sh"]
+    for c in t["commands"]:
+        out += ["# %s (%s)" % (c["label"], c["role"] or "-")] + md_code(c["command"])
+    return out + ["```", "", "</details>", ""]
+
+
+def md_code(cmd):
+    """A command as a shell line of a code block, broken before WIDTH at
+    spaces outside quotes, so that the page needs no scrolling."""
+    words = re.split(r" (?=(?:[^'\"]|'[^']*'|\"[^\"]*\")*$)", cmd)
+    lines = [words[0]]
+    for w in words[1:]:
+        if len(lines[-1]) + 1 + len(w) > WIDTH - 6:
+            lines[-1] += " \\"
+            lines.append("    " + w)
+        else:
+            lines[-1] += " " + w
+    return lines
+
+
+def cell(text):
+    """Text for a cell of a Markdown table, where | ends the cell."""
+    return text.replace("|", "\\|")
 
 
 # ---------------------------------------------------------------- merge
