@@ -185,7 +185,7 @@ def elsewhere_clause(tool):
     bench/elsewhere.json gives each machine, with its figures filled in."""
     clauses = []
     for m in elsewhere()["machines"]:
-        if tool in m["says"]:
+        if tool in m.get("says", {}):
             ratios = {"%s / %s" % (f["of"], f["to"]): fx(f["ratio"]) for f in m["figures"]}
             clauses.append("on an %s, %s" % (other_cpu(m), m["says"][tool].format(ratio=ratios)))
     return "; ".join(clauses)
