@@ -139,7 +139,7 @@ class Ratio:
         self.of, self.median = r["of"], fx(r["median"])
         self.middle = "%s-%s" % (fx(r["q1"])[:-1], fx(r["q3"])[:-1])
 
-    def __format__(self, spec):
+    def __format__(self, format_spec):
         return "%s (%s)" % (self.median, self.middle)
 
 
