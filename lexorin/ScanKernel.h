@@ -12,17 +12,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
 
-// The vector kernels this build has. TEXTKIT_PORTABLE=1 leaves only the plain
-// one; x86-64 always has SSE2 and may have AVX2 (asked of the processor at
-// run time); 64-bit ARM always has NEON.
-#if !TEXTKIT_PORTABLE && (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+// The instruction sets this build has kernels for, one condition each: x86-64
+// (SSE2 always, AVX2 and AVX-512 where the processor has them) and
+// little-endian 64-bit ARM (NEON), unless the portable build asks for the
+// plain kernel alone. The build's list of kernel files (textkit_add_kernel)
+// follows the same conditions.
+#if defined(__x86_64__) && !TEXTKIT_PORTABLE
 #define LEXORIN_KERNELS_X86 1
 #else
 #define LEXORIN_KERNELS_X86 0
 #endif
-#if !TEXTKIT_PORTABLE && defined(__aarch64__)
+#if defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !TEXTKIT_PORTABLE
 #define LEXORIN_KERNELS_NEON 1
 #else
 #define LEXORIN_KERNELS_NEON 0
@@ -141,12 +143,49 @@ void LengthChunksAvx512(const unsigned char* p, std::size_t chunks, LengthTally&
 LEXORIN_DECLARE_KERNEL(Neon);
 #endif
 
-// The kernels this build has and this processor runs: "plain" first, the
-// preferred one last. The tests and fuzzers run every one of them.
-std::vector<ScanKernel> UsableKernels();
+// The kernels, in order: one slot for the plain twin and one for each kernel
+// that the conditions above build, so that the list is as long as the build
+// needs. A kernel added without its slot stops the first run that lists it,
+// loudly, rather than write past the end.
+struct KernelList {
+    static constexpr std::size_t kCapacity = 1 + 3 * LEXORIN_KERNELS_X86 + LEXORIN_KERNELS_NEON;
+    ScanKernel items[kCapacity];
+    std::size_t count;
 
-// The preferred kernel, the last of UsableKernels(). The processor is asked
-// once, at the first call; every query after that reuses the answer.
+    void add(const ScanKernel& k)
+    {
+        if (count == kCapacity)
+            std::abort();
+        items[count++] = k;
+    }
+    const ScanKernel* begin() const
+    {
+        return items;
+    }
+    const ScanKernel* end() const
+    {
+        return items + count;
+    }
+    std::size_t size() const
+    {
+        return count;
+    }
+    const ScanKernel& front() const
+    {
+        return items[0];
+    }
+    const ScanKernel& back() const
+    {
+        return items[count - 1];
+    }
+};
+
+// The kernels this build has and this processor runs: "plain" first, the
+// preferred one last. The processor is asked once, at the first call. The
+// tests and fuzzers run every one of them.
+const KernelList& UsableKernels();
+
+// The preferred kernel, the last of UsableKernels(); every query reuses it.
 const ScanKernel& ChosenKernel();
 
 } // namespace detail

@@ -16,33 +16,33 @@ namespace rows {
 
 namespace {
 
-Kernels usable;
+KernelList usable;
 pthread_once_t usable_once = PTHREAD_ONCE_INIT;
 
 void find_usable()
 {
-    Kernels found {};
-    found.list[found.count++] = Kernel {"plain", format_block_plain};
-#if PELKIN_ROWS_X86
+    KernelList found {};
+    found.add(Kernel {"plain", format_block_plain});
+#if PELKIN_KERNELS_X86
     const cpu::CpuFeatures features = cpu::detect_cpu_features();
     if (features.ssse3) {
-        found.list[found.count++] = Kernel {"ssse3", format_block_ssse3};
+        found.add(Kernel {"ssse3", format_block_ssse3});
         // The AVX2 kernel hands its narrow and short rows to the SSSE3 one.
         if (features.avx2) {
-            found.list[found.count++] = Kernel {"avx2", format_block_avx2};
+            found.add(Kernel {"avx2", format_block_avx2});
         }
     }
 #endif
-#if PELKIN_ROWS_NEON
+#if PELKIN_KERNELS_NEON
     // NEON is part of every 64-bit ARM CPU: nothing to ask.
-    found.list[found.count++] = Kernel {"neon", format_block_neon};
+    found.add(Kernel {"neon", format_block_neon});
 #endif
     usable = found;
 }
 
 } // namespace
 
-const Kernels& usable_kernels()
+const KernelList& usable_kernels()
 {
     pthread_once(&usable_once, find_usable);
     return usable;

@@ -8,21 +8,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
-// The x86-64 kernels are built unless the portable build asks for the plain
-// one alone (and on other machines they do not exist). The build leaves
-// their files out under the same condition.
+// The instruction sets this build has kernels for, one condition each: x86-64
+// (SSSE3 and AVX2) and little-endian 64-bit ARM (NEON), unless the portable
+// build asks for the plain kernel alone.  The build's list of kernel files
+// (textkit_add_kernel) follows the same conditions.
 #if defined(__x86_64__) && !TEXTKIT_PORTABLE
-#define PELKIN_ROWS_X86 1
+#define PELKIN_KERNELS_X86 1
 #else
-#define PELKIN_ROWS_X86 0
+#define PELKIN_KERNELS_X86 0
 #endif
-// Likewise the NEON kernel, on little-endian 64-bit ARM.
 #if defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !TEXTKIT_PORTABLE
-#define PELKIN_ROWS_NEON 1
+#define PELKIN_KERNELS_NEON 1
 #else
-#define PELKIN_ROWS_NEON 0
+#define PELKIN_KERNELS_NEON 0
 #endif
 
 namespace rows {
@@ -43,7 +44,7 @@ struct Kernel {
 std::size_t format_block_plain(char* out, const unsigned char* bytes, std::size_t n,
     std::size_t width, std::uint64_t offset, int color);
 
-#if PELKIN_ROWS_X86
+#if PELKIN_KERNELS_X86
 // rows_ssse3.cpp, built with SSSE3 (for pshufb); the caller must have
 // checked the CPU.
 std::size_t format_block_ssse3(char* out, const unsigned char* bytes, std::size_t n,
@@ -54,26 +55,35 @@ std::size_t format_block_avx2(char* out, const unsigned char* bytes, std::size_t
     std::size_t width, std::uint64_t offset, int color);
 #endif
 
-#if PELKIN_ROWS_NEON
+#if PELKIN_KERNELS_NEON
 // rows_neon.cpp: full rows of width 16 built by table lookups alone, other
 // widths and a short last row sixteen cells at a time.
 std::size_t format_block_neon(char* out, const unsigned char* bytes, std::size_t n,
     std::size_t width, std::uint64_t offset, int color);
 #endif
 
-// A short list of kernels, in the order of preference.
-struct Kernels {
-    static constexpr std::size_t kMax = 3;
-    Kernel list[kMax];
+// The kernels, in the order of preference: one slot for the plain twin and
+// one for each kernel that the conditions above build, so that the list is
+// as long as the build needs. A kernel added without its slot stops the
+// first run that lists it, loudly, rather than write past the end.
+struct KernelList {
+    static constexpr std::size_t kCapacity = 1 + 2 * PELKIN_KERNELS_X86 + PELKIN_KERNELS_NEON;
+    Kernel items[kCapacity];
     std::size_t count;
 
+    void add(const Kernel& k)
+    {
+        if (count == kCapacity)
+            std::abort();
+        items[count++] = k;
+    }
     const Kernel* begin() const
     {
-        return list;
+        return items;
     }
     const Kernel* end() const
     {
-        return list + count;
+        return items + count;
     }
     std::size_t size() const
     {
@@ -81,17 +91,17 @@ struct Kernels {
     }
     const Kernel& front() const
     {
-        return list[0];
+        return items[0];
     }
     const Kernel& back() const
     {
-        return list[count - 1];
+        return items[count - 1];
     }
 };
 
 // The kernels that this build contains and this CPU can run: the plain one
 // first and the preferred one last. The CPU is asked at the first call.
-const Kernels& usable_kernels();
+const KernelList& usable_kernels();
 
 // The kernel format_block uses: the last of usable_kernels(), picked at the
 // first call and kept for the rest of the run.

@@ -10,7 +10,7 @@
 // at the end, as the x86-64 kernels do.
 #include "rows.h"
 
-#if PELKIN_ROWS_NEON
+#if PELKIN_KERNELS_NEON
 
 #include <arm_neon.h>
 

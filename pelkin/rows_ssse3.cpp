@@ -11,7 +11,7 @@
 #include "rows.h"
 #include "rows_x86.h"
 
-#if PELKIN_ROWS_X86
+#if PELKIN_KERNELS_X86
 
 #include <immintrin.h>
 

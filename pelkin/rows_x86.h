@@ -8,7 +8,7 @@
 
 #include "rows.h"
 
-#if PELKIN_ROWS_X86
+#if PELKIN_KERNELS_X86
 
 #include <immintrin.h>
 
@@ -263,6 +263,6 @@ inline std::size_t full_rows16(
 } // namespace x86
 } // namespace rows
 
-#endif // PELKIN_ROWS_X86
+#endif // PELKIN_KERNELS_X86
 
 #endif

@@ -17,18 +17,19 @@ pthread_once_t kernels_once = PTHREAD_ONCE_INIT;
 
 void find_kernels()
 {
-    KernelList k = {{{"plain", scan_lines_plain}}, 1};
-#if defined(__x86_64__) && !TEXTKIT_PORTABLE
+    KernelList k {};
+    k.add({"plain", scan_lines_plain});
+#if RUVANE_KERNELS_X86
     // SSE2 is part of every x86-64 CPU; AVX2 has to be asked for, and so do
     // POPCNT, BMI1 and LZCNT, which the AVX2 kernel uses too.
-    k.items[k.count++] = {"sse2", scan_lines_sse2};
+    k.add({"sse2", scan_lines_sse2});
     const lines::cpu::CpuFeatures cpu = lines::cpu::detect_cpu_features();
     if (cpu.avx2 && cpu.popcnt && cpu.bmi1 && cpu.lzcnt)
-        k.items[k.count++] = {"avx2", scan_lines_avx2};
+        k.add({"avx2", scan_lines_avx2});
 #endif
-#if RUVANE_LINES_NEON
+#if RUVANE_KERNELS_NEON
     // NEON is part of every 64-bit ARM CPU: nothing to ask.
-    k.items[k.count++] = {"neon", scan_lines_neon};
+    k.add({"neon", scan_lines_neon});
 #endif
     kernels = k;
 }
@@ -43,6 +44,5 @@ const KernelList& usable_kernels()
 
 const Kernel& chosen_kernel()
 {
-    const KernelList& k = usable_kernels();
-    return k.items[k.count - 1];
+    return usable_kernels().back();
 }

@@ -9,14 +9,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
-// The NEON kernel is built for little-endian 64-bit ARM, where NEON is part of
-// every CPU, unless the portable build asks for the plain kernel alone.  The
-// build leaves its file out under the same condition.
-#if defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !TEXTKIT_PORTABLE
-#define RUVANE_LINES_NEON 1
+// The instruction sets this build has kernels for, one condition each: x86-64
+// (SSE2 and AVX2) and little-endian 64-bit ARM (NEON), unless the portable
+// build asks for the plain kernel alone.  The build's list of kernel files
+// (textkit_add_kernel) follows the same conditions.
+#if defined(__x86_64__) && !TEXTKIT_PORTABLE
+#define RUVANE_KERNELS_X86 1
 #else
-#define RUVANE_LINES_NEON 0
+#define RUVANE_KERNELS_X86 0
+#endif
+#if defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !TEXTKIT_PORTABLE
+#define RUVANE_KERNELS_NEON 1
+#else
+#define RUVANE_KERNELS_NEON 0
 #endif
 
 // What one block holds.  Line numbers count from 1 within the block.
@@ -38,10 +45,21 @@ struct Kernel {
     LineScanFn fn;
 };
 
-// A short list of kernels, in order.
+// The kernels, in order: one slot for the plain twin and one for each kernel
+// that the conditions above build, so that the list is as long as the build
+// needs.  A kernel added without its slot stops the first run that lists it,
+// loudly, rather than write past the end.
 struct KernelList {
-    Kernel items[3];
+    static constexpr size_t kCapacity = 1 + 2 * RUVANE_KERNELS_X86 + RUVANE_KERNELS_NEON;
+    Kernel items[kCapacity];
     size_t count;
+
+    void add(const Kernel& k)
+    {
+        if (count == kCapacity)
+            abort();
+        items[count++] = k;
+    }
     const Kernel* begin() const
     {
         return items;
@@ -49,6 +67,18 @@ struct KernelList {
     const Kernel* end() const
     {
         return items + count;
+    }
+    size_t size() const
+    {
+        return count;
+    }
+    const Kernel& front() const
+    {
+        return items[0];
+    }
+    const Kernel& back() const
+    {
+        return items[count - 1];
     }
 };
 
@@ -59,12 +89,23 @@ const KernelList& usable_kernels();
 // The preferred kernel: the last of usable_kernels().
 const Kernel& chosen_kernel();
 
+// A vector kernel is a template on whether the limit is short: with a limit
+// of 63 or more, only the first line feed of a 64-byte chunk can end a long
+// line, which saves a walk over the others.  Each kernel's entry point makes
+// the choice here, once a block.
+template <bool (*Short)(const char*, size_t, uint64_t, LineCounts*),
+    bool (*Long)(const char*, size_t, uint64_t, LineCounts*)>
+inline bool by_limit(const char* p, size_t n, uint64_t limit, LineCounts* out)
+{
+    return limit >= 63 ? Long(p, n, limit, out) : Short(p, n, limit, out);
+}
+
 bool scan_lines_plain(const char* p, size_t n, uint64_t limit, LineCounts* out);
-#if defined(__x86_64__) && !TEXTKIT_PORTABLE
+#if RUVANE_KERNELS_X86
 bool scan_lines_sse2(const char* p, size_t n, uint64_t limit, LineCounts* out);
 bool scan_lines_avx2(const char* p, size_t n, uint64_t limit, LineCounts* out);
 #endif
-#if RUVANE_LINES_NEON
+#if RUVANE_KERNELS_NEON
 bool scan_lines_neon(const char* p, size_t n, uint64_t limit, LineCounts* out);
 #endif
 

@@ -3,7 +3,7 @@
 // smallest byte of each lane, and looked at once, at the end of the block.
 #include "lines.h"
 
-#if defined(__x86_64__) && !TEXTKIT_PORTABLE
+#if RUVANE_KERNELS_X86
 
 #include "lines_walk.h"
 
@@ -77,7 +77,7 @@ template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, Li
 
 bool scan_lines_avx2(const char* p, size_t n, uint64_t limit, LineCounts* out)
 {
-    return limit >= 63 ? scan<false>(p, n, limit, out) : scan<true>(p, n, limit, out);
+    return by_limit<scan<true>, scan<false>>(p, n, limit, out);
 }
 
 #endif

@@ -7,7 +7,7 @@
 // only now and then.
 #include "lines.h"
 
-#if RUVANE_LINES_NEON
+#if RUVANE_KERNELS_NEON
 
 #include "lines_walk.h"
 
@@ -156,7 +156,7 @@ template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, Li
 
 bool scan_lines_neon(const char* p, size_t n, uint64_t limit, LineCounts* out)
 {
-    return limit >= 63 ? scan<false>(p, n, limit, out) : scan<true>(p, n, limit, out);
+    return by_limit<scan<true>, scan<false>>(p, n, limit, out);
 }
 
 #endif

@@ -2,7 +2,7 @@
 // gathered and looked at once, at the end of the block.
 #include "lines.h"
 
-#if defined(__x86_64__) && !TEXTKIT_PORTABLE
+#if RUVANE_KERNELS_X86
 
 #include "lines_walk.h"
 
@@ -60,7 +60,7 @@ template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, Li
 
 bool scan_lines_sse2(const char* p, size_t n, uint64_t limit, LineCounts* out)
 {
-    return limit >= 63 ? scan<false>(p, n, limit, out) : scan<true>(p, n, limit, out);
+    return by_limit<scan<true>, scan<false>>(p, n, limit, out);
 }
 
 #endif

@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expected.push_back(word);
     }
 
-    static const std::vector<ScanKernel> kernels = PX482::detail::UsableKernels();
+    const PX482::detail::KernelList& kernels = PX482::detail::UsableKernels();
     for (const ScanKernel& kernel : kernels) {
         CheckKernel(kernel, text, block, expected, data[0]);
         CheckChunkWalks(kernel, text, expected, data[size - 1]);

@@ -8,8 +8,8 @@
 //   TEXTKIT_PORTABLE        every deliverable runs its plain kernel
 //   x86-64                  AVX2 where the processor has it; otherwise SSE2
 //                           for ruvane and Lexorin, SSSE3 (or plain) for pelkin
-//   64-bit ARM              NEON for all three (ruvane and pelkin only where
-//                           it is little-endian, as every Debian arm64 is)
+//   64-bit ARM              NEON for all three where it is little-endian,
+//                           as every Debian arm64 is
 //   anything else           plain
 #include "ScanKernel.h" // Lexorin
 #include "lines.h"      // ruvane
@@ -47,11 +47,8 @@ TEST(Kernels, EachDeliverableRunsTheBestItsBuildAndProcessorAllow)
     pelkin = p.ssse3 ? (p.avx2 ? "avx2" : "ssse3") : "plain";
     const bool avx2 = l.avx2 && l.popcnt && l.bmi1;
     lexorin = avx2 ? (l.avx512f && l.avx512bw && l.avx512vpopcntdq ? "avx512" : "avx2") : "sse2";
-#elif !TEXTKIT_PORTABLE && defined(__aarch64__)
-    lexorin = "neon";
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    ruvane = pelkin = "neon";
-#endif
+#elif !TEXTKIT_PORTABLE && defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    ruvane = pelkin = lexorin = "neon";
 #endif
     const Expectation table[] = {
         {"ruvane", chosen_kernel().name, ruvane},

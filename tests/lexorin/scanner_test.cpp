@@ -459,8 +459,8 @@ TEST(WordScanner, VisitorStateComesBack)
 
 TEST(WordScanner, KernelsListPlainFirstAndChooseTheLast)
 {
-    const std::vector<ScanKernel> kernels = UsableKernels();
-    ASSERT_FALSE(kernels.empty());
+    const PX482::detail::KernelList& kernels = UsableKernels();
+    ASSERT_GE(kernels.size(), 1u);
     EXPECT_STREQ(kernels.front().name, "plain");
     EXPECT_STREQ(ChosenKernel().name, kernels.back().name);
     EXPECT_EQ(ChosenKernel().fn, kernels.back().fn);
@@ -470,7 +470,7 @@ TEST(WordScanner, KernelsListPlainFirstAndChooseTheLast)
 #if TEXTKIT_PORTABLE
     // The portable build has no vector kernel at all.
     EXPECT_EQ(names, std::vector<std::string> {"plain"});
-#elif defined(__x86_64__)
+#elif LEXORIN_KERNELS_X86
     // SSE2 is part of x86-64, so every x86-64 build runs it; AVX2 comes
     // after it where the processor has it, and AVX-512 after AVX2.
     ASSERT_GE(names.size(), 2u);
@@ -482,7 +482,7 @@ TEST(WordScanner, KernelsListPlainFirstAndChooseTheLast)
         EXPECT_EQ(names[3], "avx512");
     }
     EXPECT_LE(names.size(), 4u);
-#elif defined(__aarch64__)
+#elif LEXORIN_KERNELS_NEON
     EXPECT_EQ(names, (std::vector<std::string> {"plain", "neon"}));
 #endif
 }
@@ -1139,7 +1139,7 @@ TEST(ChunkWalks, QueriesGiveThePlainAnswersWithEveryKernelAndBlock)
 // change nothing: each must change the longest (or the shortest).
 TEST(ChunkWalks, EveryNewLongestAndShortestIsSeen)
 {
-    const std::vector<ScanKernel> kernels = UsableKernels();
+    const PX482::detail::KernelList& kernels = UsableKernels();
     for (std::size_t size = 1; size <= 63; ++size) {
         for (std::size_t at = 0; at + size <= 64; ++at) {
             for (bool longer : {true, false}) {
@@ -1196,7 +1196,7 @@ TEST(ChunkWalks, EveryNewLongestAndShortestIsSeen)
 // at every place, after one a byte shorter, among one-byte words.
 TEST(ChunkWalks, NewLongestAcrossAChunkEdgeIsSeen)
 {
-    const std::vector<ScanKernel> kernels = UsableKernels();
+    const PX482::detail::KernelList& kernels = UsableKernels();
     for (std::size_t size = 3; size <= 64; ++size) {
         for (std::size_t first = 1; first < size && first < 63; ++first) {
             const std::size_t second = size - first;

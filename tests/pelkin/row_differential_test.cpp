@@ -123,7 +123,7 @@ TEST(RowFormat, KnownRows)
 
 std::vector<rows::Kernel> kernels()
 {
-    const rows::Kernels& usable = rows::usable_kernels();
+    const rows::KernelList& usable = rows::usable_kernels();
     return std::vector<rows::Kernel>(usable.begin(), usable.end());
 }
 
@@ -188,13 +188,13 @@ TEST(RowKernels, EachKernelThatTheBuildAndTheCpuAllow)
     // kernel left out of the list would go untested and unused, one listed
     // without the CPU feature would crash on older machines.
     std::vector<std::string> expected = {"plain"};
-#if defined(__x86_64__) && !TEXTKIT_PORTABLE
+#if PELKIN_KERNELS_X86
     const rows::cpu::CpuFeatures cpu = rows::cpu::detect_cpu_features();
     if (cpu.ssse3)
         expected.push_back("ssse3");
     if (cpu.ssse3 && cpu.avx2)
         expected.push_back("avx2");
-#elif defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !TEXTKIT_PORTABLE
+#elif PELKIN_KERNELS_NEON
     // Every 64-bit ARM CPU has NEON.
     expected.push_back("neon");
 #endif

@@ -231,10 +231,10 @@ TEST(LineScanners, TheChosenOneIsUsable)
         EXPECT_EQ(known.count(k.name), 1u) << k.name;
         EXPECT_TRUE(seen.insert(k.name).second) << k.name;
     }
-#if defined(__x86_64__) && !TEXTKIT_PORTABLE
+#if RUVANE_KERNELS_X86
     EXPECT_GE(kernels.count, 2u);
     EXPECT_STREQ(kernels.items[1].name, "sse2");
-#elif defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !TEXTKIT_PORTABLE
+#elif RUVANE_KERNELS_NEON
     // Every 64-bit ARM CPU has NEON: it is there, with no question asked.
     EXPECT_EQ(kernels.count, 2u);
     EXPECT_STREQ(kernels.items[1].name, "neon");
