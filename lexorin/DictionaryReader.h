@@ -40,7 +40,10 @@ public:
     // Calls visit(word, size) for each word in file order until it returns
     // false or the file ends; `visit` then holds the visitor's final state.
     // A read that fails ends the scan exactly as the end of the file would,
-    // the word it cut short included.
+    // the word it cut short included. No query walks every word, so only the
+    // tests call this: it is the plain walk that SkipThenForEachWord must
+    // match from the first word that counts, and as a template it costs the
+    // library nothing it does not use.
     template <class Visit> void ForEachWord(Visit&& visit)
     {
         WordSplitter splitter(kernel_);

@@ -1,7 +1,8 @@
 // The AVX2 kernel: thirty-two bytes per instruction. Only processors that
-// report AVX2 and POPCNT run it (ScanKernel.cpp asks); the build compiles
-// this file alone with both enabled, the chunk walks included, whose word
-// counts are population counts.
+// report AVX2, POPCNT and BMI1 run it (ScanKernel.cpp asks); the build
+// compiles this file alone with all three enabled, the chunk walks included,
+// whose word counts are population counts and whose word edges are found
+// with BMI1's bit scans.
 #include "ChunkWalk.h"
 
 #if LEXORIN_KERNELS_X86
