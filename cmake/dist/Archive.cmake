@@ -71,6 +71,9 @@ execute_process(
           "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}"
           "-DTEXTKIT_ZIG=${ZIG}"
           -DCMAKE_BUILD_TYPE=Release
+          # Zig builds the C++ library once for each optimisation: the
+          # checks then link against the same one as the programs.
+          -DCMAKE_TRY_COMPILE_CONFIGURATION=Release
           "-DCMAKE_CXX_FLAGS=${_flags}"
           -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s
           -DCMAKE_INSTALL_PREFIX=/usr/local

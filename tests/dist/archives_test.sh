@@ -107,12 +107,13 @@ for t in "${targets[@]}"; do
   # One top folder, every entry owned by 0:0, the programs 755, the other
   # files 644, the folders 755.
   awk -v top="$top" '
-    $6 != top "/" && index($6, top "/") != 1 { print "outside " top "/: " $6; bad = 1 }
-    $2 != "0/0" { print "owner " $2 ": " $6; bad = 1 }
-    $1 ~ /^d/ && $1 != "drwxr-xr-x" { print "mode " $1 ": " $6; bad = 1 }
-    $1 ~ /^-/ && $6 ~ /\/(ruvane|pelkin)$/ && $1 != "-rwxr-xr-x" { print "mode " $1 ": " $6; bad = 1 }
-    $1 ~ /^-/ && $6 !~ /\/(ruvane|pelkin)$/ && $1 != "-rw-r--r--" { print "mode " $1 ": " $6; bad = 1 }
-    $1 !~ /^[-d]/ { print "neither file nor folder: " $6; bad = 1 }
+    function wrong(what) { print what ": " $6; bad = 1 }
+    $6 != top "/" && index($6, top "/") != 1 { wrong("outside " top "/") }
+    $2 != "0/0" { wrong("owner " $2) }
+    $1 ~ /^d/ && $1 != "drwxr-xr-x" { wrong("mode " $1) }
+    $1 ~ /^-/ && $6 ~ /\/(ruvane|pelkin)$/ && $1 != "-rwxr-xr-x" { wrong("mode " $1) }
+    $1 ~ /^-/ && $6 !~ /\/(ruvane|pelkin)$/ && $1 != "-rw-r--r--" { wrong("mode " $1) }
+    $1 !~ /^[-d]/ { wrong("neither file nor folder") }
     END { exit bad }' <<< "$listing" || fail "$top.tar.gz: entries as listed above"
   want=("${common[@]}")
   [[ $t == *macos ]] && want+=("${library[@]}")
