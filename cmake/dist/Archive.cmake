@@ -57,10 +57,14 @@ set(_work "${BUILD_DIR}/archive")
 set(_root "${_work}/${_name}")
 
 # --- configure, build, install ----------------------------------------------
-# Paths of this machine stay out of the objects (file names in messages and
-# in any debug information), and the programs are stripped: the C and C++
-# libraries that Zig builds carry debug information that names its cache.
-set(_flags "-Wall -Wextra -Wpedantic -Werror")
+# Paths of this machine stay out of the objects and the programs. Zig emits
+# debug information unless told not to (-g0), and it names Zig's own folder
+# for every header of the C++ library; the prefix maps rewrite the file
+# names that are left, and the programs are stripped (-s), since the C and
+# C++ libraries that Zig builds into its cache carry debug information too.
+file(REAL_PATH "${ZIG}" _zig)
+get_filename_component(_zig_dir "${_zig}" DIRECTORY)
+set(_flags "-Wall -Wextra -Wpedantic -Werror -g0 -ffile-prefix-map=${_zig_dir}=zig")
 string(APPEND _flags " -ffile-prefix-map=${BUILD_DIR}=build -ffile-prefix-map=${SOURCE_DIR}=.")
 set(_generator -G "${GENERATOR}")
 if(MAKE_PROGRAM)
@@ -170,8 +174,6 @@ file(CHMOD "${_root}/ruvane" "${_root}/pelkin"
 # No file may name a folder of this machine: the source and build folders,
 # Zig's own folder, or its cache. Such a path would make the bytes depend on
 # where the build ran.
-file(REAL_PATH "${ZIG}" _zig)
-get_filename_component(_zig_dir "${_zig}" DIRECTORY)
 set(_paths "${SOURCE_DIR}" "${BUILD_DIR}" "${_zig_dir}")
 if(DEFINED ENV{ZIG_GLOBAL_CACHE_DIR})
   list(APPEND _paths "$ENV{ZIG_GLOBAL_CACHE_DIR}")

@@ -142,8 +142,8 @@ for p in ruvane pelkin; do
     fail "$p on the clean PATH is $(PATH=$clean_path command -v $p)"
 done
 
-# The cases of both programs, for one target; PREFIX runs the program (an
-# emulator).
+# Runs every case of both programs with the programs in folder $2 of target
+# $1; $3, when given, is the emulator that runs them.
 cases() {
   local t=$1 dir=$2 program failed=0 count=0 c tool
   for tool in ruvane pelkin; do
