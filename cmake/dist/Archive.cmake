@@ -159,8 +159,15 @@ else()
   string(REPLACE "${TARGET}" "64-bit ARM (arm64)" DIST_SYSTEM "${DIST_SYSTEM}")
 endif()
 file(READ "${CMAKE_CURRENT_LIST_DIR}/${_part}" DIST_SYSTEM_PART)
-string(CONFIGURE "${DIST_SYSTEM_PART}" DIST_SYSTEM_PART @ONLY)
-configure_file("${CMAKE_CURRENT_LIST_DIR}/INSTALL.txt.in" "${_root}/INSTALL.txt" @ONLY)
+set(DIST_LIBRARY_PART "")
+if(_macos)
+  file(READ "${CMAKE_CURRENT_LIST_DIR}/INSTALL-lexorin.txt" DIST_LIBRARY_PART)
+  string(CONFIGURE "${DIST_LIBRARY_PART}" DIST_LIBRARY_PART @ONLY)
+endif()
+file(READ "${CMAKE_CURRENT_LIST_DIR}/INSTALL.txt.in" _text)
+string(CONFIGURE "${_text}" _text @ONLY)
+string(STRIP "${_text}" _text)
+file(WRITE "${_root}/INSTALL.txt" "${_text}\n")
 
 # Fixed modes, whatever the umask: programs 755, everything else 644.
 file(CHMOD_RECURSE "${_work}"
