@@ -4,9 +4,9 @@
 // handed on piece by piece, so the buffer never grows, whatever the input.
 #include "reader.h"
 
+#include "retry.h"
 #include "writer.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -98,12 +98,9 @@ int read_lines(const Input& in, const LineSink& sink)
     bool piece = false; // a line that outgrew the buffer is open
 
     for (;;) {
-        ssize_t got = read(in.fd, area, kCap);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
+        ssize_t got = retry_interrupted([&] { return read(in.fd, area, kCap); });
+        if (got < 0)
             return -1;
-        }
         if (got == 0)
             break;
         char* start = area - len;
@@ -156,9 +153,7 @@ int read_lines(const Input& in, const LineSink& sink)
 int pread_all(int fd, char* dst, size_t n, uint64_t off)
 {
     while (n > 0) {
-        ssize_t got = pread(fd, dst, n, static_cast<off_t>(off));
-        if (got < 0 && errno == EINTR)
-            continue;
+        ssize_t got = retry_interrupted([&] { return pread(fd, dst, n, static_cast<off_t>(off)); });
         if (got <= 0)
             return -1;
         dst += got;

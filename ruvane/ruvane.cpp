@@ -8,10 +8,10 @@
 
 #include "checks.h"
 #include "reports.h"
+#include "retry.h"
 #include "termcolors.h"
 #include "writer.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -77,10 +77,7 @@ void refuse_output(const char* name)
 // goes to is not read at all.
 int check(const char* name, bool tabs, int limit, bool verbose)
 {
-    int fd;
-    do
-        fd = open(name, O_RDONLY);
-    while (fd < 0 && errno == EINTR);
+    int fd = retry_interrupted([&] { return open(name, O_RDONLY); });
     int r = -1;
     if (fd >= 0) {
         struct stat st;

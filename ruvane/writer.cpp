@@ -3,7 +3,8 @@
 // signal are carried on, so only a real failure ends the run.
 #include "writer.h"
 
-#include <cerrno>
+#include "retry.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -31,9 +32,7 @@ void outfailed()
 int write_all(int fd, const char* p, size_t n)
 {
     while (n > 0) {
-        ssize_t put = write(fd, p, n);
-        if (put < 0 && errno == EINTR)
-            continue;
+        ssize_t put = retry_interrupted([&] { return write(fd, p, n); });
         if (put <= 0)
             return -1;
         p += put;
