@@ -27,7 +27,4 @@ int check_input(const Input& in, bool tabs, uint64_t limit, bool verbose, Findin
 // the text of one cannot be read again; that report is closed first.
 int replay_held(const Input& in);
 
-// The number of bytes equal to c in [p, p + n).
-uint64_t count_byte(const char* p, size_t n, char c);
-
 #endif

@@ -7,6 +7,7 @@
 #include "ruvane.h"
 
 #include "checks.h"
+#include "lines.h"
 #include "reports.h"
 #include "retry.h"
 #include "termcolors.h"
