@@ -71,9 +71,11 @@ const char* last_lf(const char* from, const char* to)
 
 } // namespace
 
-void out_of_memory()
+void out_of_memory(const char* buffer)
 {
-    outstr("Failed to malloc a line buffer.\n");
+    outstr("Failed to malloc ");
+    outstr(buffer);
+    outstr(".\n");
     outexit(5);
 }
 
@@ -82,7 +84,7 @@ int read_lines(const Input& in, const LineSink& sink)
     if (gBuf == nullptr) {
         gBuf = static_cast<char*>(malloc(2 * kCap + 1));
         if (gBuf == nullptr)
-            out_of_memory();
+            out_of_memory("a line buffer");
     }
 #if defined(MADV_HUGEPAGE) && !TEXTKIT_POSIX_ONLY
     if (!gHuge && in.size >= kHugeFrom)

@@ -119,7 +119,7 @@ void spool_put(const void* src, size_t n)
                 size_t cap = gMemCap == 0 ? size_t(1) << 12 : gMemCap * 2;
                 char* b = static_cast<char*>(realloc(gMem, cap));
                 if (b == nullptr || cap < gMemCap)
-                    out_of_memory();
+                    out_of_memory("a spool buffer");
                 gMem = b;
                 gMemCap = cap;
             }

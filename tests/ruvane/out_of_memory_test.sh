@@ -30,6 +30,7 @@ awk 'BEGIN { for (i = 0; i < 6000; i++) printf "%0100d\n", i }' > long-lines
 # input | options | the message of the buffer that the case runs out of
 cases=(
   "tab-line|-t|Failed to malloc a line buffer."
+  "long-lines|-a -v|Failed to malloc a spool buffer."
 )
 
 # The limit is set by prlimit right before it starts the program, so that
