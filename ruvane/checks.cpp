@@ -20,10 +20,10 @@
 
 namespace {
 
-// A held report: its line number and length, and where its text is: in the
-// spool right after the record, or at an offset of the input, in which case
-// the hashes of its segments follow the record.
-struct Held {
+// The record of a deferred report: its line number and length, and where its
+// text is: in the spool right after the record, or at an offset of the input,
+// in which case the hashes of its segments follow the record.
+struct Deferred {
     uint64_t line;
     uint64_t len;
     uint64_t at;
@@ -40,12 +40,12 @@ enum class Copy { none, text, hashes };
 struct Piece {
     bool open;       // a line is coming in pieces
     bool cut;        // its text already ended at a NUL byte
-    uint64_t len;    // of its text so far
-    uint64_t tabs;   // in its text so far
+    uint64_t len;    // the length of its text so far
+    uint64_t tabs;   // the TABs in its text so far
     uint64_t start;  // where it starts in the input
     Copy copy;       // what follows its record
     uint64_t record; // its record's place in the spool, filled in at its end
-    bool kept;       // the record stays in the spool as a held report
+    bool kept;       // the record stays in the spool as a deferred report
 };
 
 struct Pass {
@@ -53,7 +53,7 @@ struct Pass {
     bool tabs;
     uint64_t limit; // 0: no long-line check
     bool verbose;
-    bool hold; // long-line reports wait for the TAB summary
+    bool defer; // long-line reports wait for the TAB summary
     LineScanFn scan;
     uint64_t lineno; // lines seen so far
     Findings found;
@@ -71,10 +71,11 @@ void long_lines(Pass& ps, uint64_t count, uint64_t len, uint64_t line)
     ps.found.long_count += count;
 }
 
-void hold(uint64_t line, uint64_t len, const char* text)
+// Defers the long-line report of a line whose text is at hand.
+void defer(uint64_t line, uint64_t len, const char* text)
 {
-    Held h = {line, len, kInSpool};
-    spool_put(&h, sizeof h);
+    Deferred d = {line, len, kInSpool};
+    spool_put(&d, sizeof d);
     spool_put(text, static_cast<size_t>(len));
 }
 
@@ -97,8 +98,8 @@ void do_line(Pass& ps, char* s, char* e)
     }
     if (ps.limit != 0 && len > ps.limit) {
         long_lines(ps, 1, len, line);
-        if (ps.hold) {
-            hold(line, len, s);
+        if (ps.defer) {
+            defer(line, len, s);
         } else if (ps.verbose) {
             len_report_head(line, len);
             outbytes(s, len);
@@ -178,8 +179,8 @@ void on_piece(void* ctx, const char* p, size_t n, uint64_t at)
         if (ps.verbose) {
             pc.copy = ps.in->seekable ? Copy::hashes : Copy::text;
             pc.record = spool_size();
-            Held h = {0, 0, kInSpool};
-            spool_put(&h, sizeof h);
+            Deferred d = {0, 0, kInSpool};
+            spool_put(&d, sizeof d);
         }
     }
     if (pc.cut)
@@ -202,7 +203,7 @@ void on_piece(void* ctx, const char* p, size_t n, uint64_t at)
 int piece_text(const Pass& ps)
 {
     const Piece& pc = ps.piece;
-    uint64_t after = pc.record + sizeof(Held);
+    uint64_t after = pc.record + sizeof(Deferred);
     int r = pc.copy == Copy::text ? spool_out(after, pc.len)
                                   : reread_text(*ps.in, pc.start, pc.len, after);
     report_tail();
@@ -223,11 +224,11 @@ int piece_reports(Pass& ps, uint64_t line, uint64_t len)
     if (ps.limit == 0 || len <= ps.limit)
         return 0;
     long_lines(ps, 1, len, line);
-    if (ps.hold) {
+    if (ps.defer) {
         // The text, or the hashes, stay where they are, after the record.
-        Held h = {line, len, pc.copy == Copy::text ? kInSpool : pc.start};
+        Deferred d = {line, len, pc.copy == Copy::text ? kInSpool : pc.start};
         pc.kept = true;
-        return spool_patch(pc.record, &h, sizeof h);
+        return spool_patch(pc.record, &d, sizeof d);
     }
     if (ps.verbose) {
         len_report_head(line, len);
@@ -255,11 +256,11 @@ int check_input(const Input& in, bool tabs, uint64_t limit, bool verbose, Findin
     ps.tabs = tabs;
     ps.limit = limit;
     ps.verbose = verbose;
-    ps.hold = tabs && limit != 0 && verbose;
+    ps.defer = tabs && limit != 0 && verbose;
     ps.scan = chosen_kernel().fn;
     LineSink sink = {&ps, on_block, on_tail, on_piece, on_piece_end};
     if (read_lines(in, sink) != 0) {
-        // The held reports go with the summaries.
+        // The deferred reports go with the summaries.
         spool_truncate(0);
         return -1;
     }
@@ -267,25 +268,25 @@ int check_input(const Input& in, bool tabs, uint64_t limit, bool verbose, Findin
     return 0;
 }
 
-int replay_held(const Input& in)
+int replay_deferred(const Input& in)
 {
     uint64_t at = 0;
     uint64_t total = spool_size();
     int r = 0;
 
     while (r == 0 && at < total) {
-        Held h;
-        r = spool_get(at, &h, sizeof h);
+        Deferred d;
+        r = spool_get(at, &d, sizeof d);
         if (r != 0)
             break;
-        at += sizeof h;
-        len_report_head(h.line, h.len);
-        if (h.at == kInSpool) {
-            r = spool_out(at, h.len);
-            at += h.len;
+        at += sizeof d;
+        len_report_head(d.line, d.len);
+        if (d.at == kInSpool) {
+            r = spool_out(at, d.len);
+            at += d.len;
         } else {
-            r = reread_text(in, h.at, h.len, at);
-            at += hashes_size(h.len);
+            r = reread_text(in, d.at, d.len, at);
+            at += hashes_size(d.len);
         }
         report_tail();
     }

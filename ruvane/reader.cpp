@@ -30,8 +30,8 @@ const uint64_t kHugeFrom = uint64_t(8) << 20;
 static_assert(2 * kCap + 1 <= kHugePage, "the buffer fits in the page");
 bool gHuge;
 
-// Moves to the huge-page buffer, between two inputs, when nothing is held.
-// Where it cannot be had, the buffer stays as it is.
+// Moves to the huge-page buffer, between two inputs, when no bytes wait in
+// the old one.  Where it cannot be had, the buffer stays as it is.
 void use_huge_buffer()
 {
     void* p = nullptr;
@@ -92,11 +92,11 @@ int read_lines(const Input& in, const LineSink& sink)
 #endif
     // Every read fills the second half of the buffer, whole, so that the
     // copy out of the system always starts at the same aligned place; the
-    // bytes held from the read before, the start of a line that it cut in
-    // two, wait just in front of it, in the first half.
+    // bytes carried over from the read before, the start of a line that it
+    // cut in two, wait just in front of it, in the first half.
     char* const area = gBuf + kCap;
-    size_t len = 0;     // bytes held, none of them a line feed
-    uint64_t front = 0; // where the held bytes stand in the input
+    size_t carried = 0; // bytes carried over, none of them a line feed
+    uint64_t front = 0; // where the carried bytes stand in the input
     bool piece = false; // a line that outgrew the buffer is open
 
     for (;;) {
@@ -105,13 +105,13 @@ int read_lines(const Input& in, const LineSink& sink)
             return -1;
         if (got == 0)
             break;
-        char* start = area - len;
+        char* start = area - carried;
         char* end = area + got;
         const char* lf = last_lf(area, end);
         if (lf == nullptr) {
             // No line ends here.  A line that has reached the size of
             // the buffer goes on in parts of exactly that size.
-            size_t total = len + static_cast<size_t>(got);
+            size_t total = carried + static_cast<size_t>(got);
             if (total >= kCap) {
                 sink.piece(sink.ctx, start, kCap, front);
                 piece = true;
@@ -120,7 +120,7 @@ int read_lines(const Input& in, const LineSink& sink)
                 total -= kCap;
             }
             memmove(area - total, start, total);
-            len = total;
+            carried = total;
             continue;
         }
         char* p = start;
@@ -138,17 +138,17 @@ int read_lines(const Input& in, const LineSink& sink)
         if (p != after)
             sink.block(sink.ctx, p, static_cast<size_t>(after - p));
         front += static_cast<uint64_t>(after - start);
-        len = static_cast<size_t>(end - after);
-        memmove(area - len, after, len);
+        carried = static_cast<size_t>(end - after);
+        memmove(area - carried, after, carried);
     }
-    char* start = area - len;
+    char* start = area - carried;
     if (piece) {
-        if (len != 0)
-            sink.piece(sink.ctx, start, len, front);
+        if (carried != 0)
+            sink.piece(sink.ctx, start, carried, front);
         return sink.piece_end(sink.ctx);
     }
-    if (len != 0)
-        sink.tail(sink.ctx, start, len);
+    if (carried != 0)
+        sink.tail(sink.ctx, start, carried);
     return 0;
 }
 

@@ -36,11 +36,11 @@ int dotabs(const Findings& found)
     return 0;
 }
 
-// The long-line check's end of a file: the reports it held while the TAB
+// The long-line check's end of a file: the reports it deferred while the TAB
 // check was still writing, then its summary.
 int dolen(const Input& in, const Findings& found, int limit)
 {
-    if (replay_held(in) != 0)
+    if (replay_deferred(in) != 0)
         return -1;
     if (found.long_count != 0) {
         lines_summary(

@@ -16,14 +16,14 @@ namespace {
 char gOut[1 << 16];
 size_t gOutLen;
 int gToTerminal = -1; // found out at the first write
-bool gHold;
-bool gLost; // a write failed while held
+bool gFailLater;      // a failed write waits for outexit
+bool gLost;           // a write failed
 
 void outfailed()
 {
     gLost = true;
     gOutLen = 0;
-    if (!gHold)
+    if (!gFailLater)
         exit(4);
 }
 
@@ -111,10 +111,10 @@ void outnum(uint64_t v, int width)
     outbytes(p, static_cast<size_t>(end - p));
 }
 
-void outhold(bool hold)
+void outfail_later(bool later)
 {
-    gHold = hold;
-    if (!hold && gLost)
+    gFailLater = later;
+    if (!later && gLost)
         exit(4);
 }
 
