@@ -18,21 +18,6 @@ if [ "${2:-}" = sanitized ]; then
   echo "skipped: the address-space limit does not work under the sanitizers"
   exit 77
 fi
-work=$(mktemp -d "${TMPDIR:-/tmp}/ruvane-oom.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-
-printf 'a\tb\n' > tab-line
-# 6,000 long lines and no TAB: under -a -v their reports wait in the spool,
-# which grows to its full 256 KiB in memory.
-awk 'BEGIN { for (i = 0; i < 6000; i++) printf "%0100d\n", i }' > long-lines
-
-# input | options | the message of the buffer that the case runs out of
-cases=(
-  "tab-line|-t|Failed to malloc a line buffer."
-  "long-lines|-a -v|Failed to malloc a spool buffer."
-)
-
 # The limit is set by prlimit right before it starts the program, so that
 # no shell, which may already use more than the program needs, lives under
 # it.
@@ -65,6 +50,21 @@ if [ -z "$start" ]; then
   echo "skipped: ruvane does not start under 64 MiB of address space"
   exit 77
 fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ruvane-oom.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+printf 'a\tb\n' > tab-line
+# 6,000 long lines and no TAB: under -a -v their reports wait in the spool,
+# which grows to its full 256 KiB in memory.
+awk 'BEGIN { for (i = 0; i < 6000; i++) printf "%0100d\n", i }' > long-lines
+
+# input | options | the message of the buffer that the case runs out of
+cases=(
+  "tab-line|-t|Failed to malloc a line buffer."
+  "long-lines|-a -v|Failed to malloc a spool buffer."
+)
 
 fail=0
 for row in "${cases[@]}"; do
