@@ -1,7 +1,7 @@
 // The two checks over one read of an input: TABs and long lines, with their
 // per-line reports.  All TAB output comes before any long-line output, so
-// when both checks report per line, the long-line reports are held in the
-// spool until the caller has written the TAB summary.
+// when both checks report per line, the long-line reports are deferred:
+// they wait in the spool until the caller has written the TAB summary.
 #ifndef RUVANE_CHECKS_H
 #define RUVANE_CHECKS_H
 
@@ -20,14 +20,11 @@ struct Findings {
 
 // Reads the input once and runs the checks: TABs when tabs is set, lines
 // longer than limit when limit is not 0.  Returns 0, or -1 when the input
-// cannot be read; nothing is held then.
+// cannot be read; nothing is deferred then.
 int check_input(const Input& in, bool tabs, uint64_t limit, bool verbose, Findings* found);
 
-// Writes the held long-line reports and forgets them.  Returns 0, or -1 when
-// the text of one cannot be read again; that report is closed first.
-int replay_held(const Input& in);
-
-// The number of bytes equal to c in [p, p + n).
-uint64_t count_byte(const char* p, size_t n, char c);
+// Writes the deferred long-line reports and forgets them.  Returns 0, or -1
+// when the text of one cannot be read again; that report is closed first.
+int replay_deferred(const Input& in);
 
 #endif

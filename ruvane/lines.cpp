@@ -1,4 +1,5 @@
-// The choice among the line scan kernels, made once, at the first use.
+// The choice among the line scan kernels, made once, at the first use, and
+// the byte count of the lines that are taken one by one.
 //
 // pthread_once rather than a function-local static: both are safe if two
 // threads ask at once, but the static's guard lives in the shared C++
@@ -45,4 +46,26 @@ const KernelList& usable_kernels()
 const Kernel& chosen_kernel()
 {
     return usable_kernels().back();
+}
+
+uint64_t count_byte(const char* p, size_t n, char c)
+{
+    // The inner loop works on small counters that cannot overflow in 255
+    // rounds, which lets the compiler use vector compares.
+    const size_t LANES = 32, ROUNDS = 255;
+    uint64_t total = 0;
+
+    while (n >= LANES) {
+        size_t rounds = n / LANES < ROUNDS ? n / LANES : ROUNDS;
+        unsigned char acc[LANES] = {};
+        for (size_t r = 0; r < rounds; r++, p += LANES)
+            for (size_t j = 0; j < LANES; j++)
+                acc[j] = static_cast<unsigned char>(acc[j] + (p[j] == c));
+        for (size_t j = 0; j < LANES; j++)
+            total += acc[j];
+        n -= rounds * LANES;
+    }
+    for (size_t i = 0; i < n; i++)
+        total += p[i] == c;
+    return total;
 }

@@ -109,4 +109,8 @@ bool scan_lines_avx2(const char* p, size_t n, uint64_t limit, LineCounts* out);
 bool scan_lines_neon(const char* p, size_t n, uint64_t limit, LineCounts* out);
 #endif
 
+// The number of bytes equal to c in [p, p + n), without a kernel: for the
+// lines that are taken one by one.
+uint64_t count_byte(const char* p, size_t n, char c);
+
 #endif

@@ -188,7 +188,7 @@ int main(int argc, char** argv)
         return 4;
     // A bad command line ends with 5 and -h with 0 (4 when its text could
     // not be written), wherever the writes failed.
-    outhold(true);
+    outfail_later(true);
     gNumFiles = parse_commandline(argc, argv);
     if (gNumFiles == 0) {
         outstr("No filenames specified.\n\n");
@@ -203,7 +203,7 @@ int main(int argc, char** argv)
         finish(5);
     }
     parse_commandline(argc, argv);
-    outhold(false);
+    outfail_later(false);
 
     if (gTabs == 0 && gLonglines == 0) {
         gTabs = 1;

@@ -4,9 +4,9 @@
 // handed on piece by piece, so the buffer never grows, whatever the input.
 #include "reader.h"
 
+#include "retry.h"
 #include "writer.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,8 +30,8 @@ const uint64_t kHugeFrom = uint64_t(8) << 20;
 static_assert(2 * kCap + 1 <= kHugePage, "the buffer fits in the page");
 bool gHuge;
 
-// Moves to the huge-page buffer, between two inputs, when nothing is held.
-// Where it cannot be had, the buffer stays as it is.
+// Moves to the huge-page buffer, between two inputs, when no bytes wait in
+// the old one.  Where it cannot be had, the buffer stays as it is.
 void use_huge_buffer()
 {
     void* p = nullptr;
@@ -71,9 +71,11 @@ const char* last_lf(const char* from, const char* to)
 
 } // namespace
 
-void out_of_memory()
+void out_of_memory(const char* buffer)
 {
-    outstr("Failed to malloc a line buffer.\n");
+    outstr("Failed to malloc ");
+    outstr(buffer);
+    outstr(".\n");
     outexit(5);
 }
 
@@ -82,7 +84,7 @@ int read_lines(const Input& in, const LineSink& sink)
     if (gBuf == nullptr) {
         gBuf = static_cast<char*>(malloc(2 * kCap + 1));
         if (gBuf == nullptr)
-            out_of_memory();
+            out_of_memory("a line buffer");
     }
 #if defined(MADV_HUGEPAGE) && !TEXTKIT_POSIX_ONLY
     if (!gHuge && in.size >= kHugeFrom)
@@ -90,29 +92,26 @@ int read_lines(const Input& in, const LineSink& sink)
 #endif
     // Every read fills the second half of the buffer, whole, so that the
     // copy out of the system always starts at the same aligned place; the
-    // bytes held from the read before, the start of a line that it cut in
-    // two, wait just in front of it, in the first half.
+    // bytes carried over from the read before, the start of a line that it
+    // cut in two, wait just in front of it, in the first half.
     char* const area = gBuf + kCap;
-    size_t len = 0;     // bytes held, none of them a line feed
-    uint64_t front = 0; // where the held bytes stand in the input
+    size_t carried = 0; // bytes carried over, none of them a line feed
+    uint64_t front = 0; // where the carried bytes stand in the input
     bool piece = false; // a line that outgrew the buffer is open
 
     for (;;) {
-        ssize_t got = read(in.fd, area, kCap);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
+        ssize_t got = retry_interrupted([&] { return read(in.fd, area, kCap); });
+        if (got < 0)
             return -1;
-        }
         if (got == 0)
             break;
-        char* start = area - len;
+        char* start = area - carried;
         char* end = area + got;
         const char* lf = last_lf(area, end);
         if (lf == nullptr) {
             // No line ends here.  A line that has reached the size of
             // the buffer goes on in parts of exactly that size.
-            size_t total = len + static_cast<size_t>(got);
+            size_t total = carried + static_cast<size_t>(got);
             if (total >= kCap) {
                 sink.piece(sink.ctx, start, kCap, front);
                 piece = true;
@@ -121,7 +120,7 @@ int read_lines(const Input& in, const LineSink& sink)
                 total -= kCap;
             }
             memmove(area - total, start, total);
-            len = total;
+            carried = total;
             continue;
         }
         char* p = start;
@@ -139,26 +138,24 @@ int read_lines(const Input& in, const LineSink& sink)
         if (p != after)
             sink.block(sink.ctx, p, static_cast<size_t>(after - p));
         front += static_cast<uint64_t>(after - start);
-        len = static_cast<size_t>(end - after);
-        memmove(area - len, after, len);
+        carried = static_cast<size_t>(end - after);
+        memmove(area - carried, after, carried);
     }
-    char* start = area - len;
+    char* start = area - carried;
     if (piece) {
-        if (len != 0)
-            sink.piece(sink.ctx, start, len, front);
+        if (carried != 0)
+            sink.piece(sink.ctx, start, carried, front);
         return sink.piece_end(sink.ctx);
     }
-    if (len != 0)
-        sink.tail(sink.ctx, start, len);
+    if (carried != 0)
+        sink.tail(sink.ctx, start, carried);
     return 0;
 }
 
 int pread_all(int fd, char* dst, size_t n, uint64_t off)
 {
     while (n > 0) {
-        ssize_t got = pread(fd, dst, n, static_cast<off_t>(off));
-        if (got < 0 && errno == EINTR)
-            continue;
+        ssize_t got = retry_interrupted([&] { return pread(fd, dst, n, static_cast<off_t>(off)); });
         if (got <= 0)
             return -1;
         dst += got;

@@ -55,7 +55,8 @@ int read_lines(const Input& in, const LineSink& sink);
 // read fails or the file has become shorter.
 int pread_all(int fd, char* dst, size_t n, uint64_t off);
 
-// Reports that memory ran out, and ends the run with status 5.
-[[noreturn]] void out_of_memory();
+// Reports that memory ran out for buffer, named as "a line buffer", and ends
+// the run with status 5.
+[[noreturn]] void out_of_memory(const char* buffer);
 
 #endif

@@ -10,7 +10,7 @@
 void report_file(const char* name, int color, int showfilename);
 
 // A per-line report comes in steps, so that the line's text between the bars
-// can come from the read buffer, the input or the held reports: the head,
+// can come from the read buffer, the input or the deferred reports: the head,
 // then the text (written by the caller), then report_tail.
 void tab_report_head(uint64_t line, uint64_t tabs);
 void len_report_head(uint64_t line, uint64_t len);

@@ -7,11 +7,12 @@
 #include "ruvane.h"
 
 #include "checks.h"
+#include "lines.h"
 #include "reports.h"
+#include "retry.h"
 #include "termcolors.h"
 #include "writer.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -35,11 +36,11 @@ int dotabs(const Findings& found)
     return 0;
 }
 
-// The long-line check's end of a file: the reports it held while the TAB
+// The long-line check's end of a file: the reports it deferred while the TAB
 // check was still writing, then its summary.
 int dolen(const Input& in, const Findings& found, int limit)
 {
-    if (replay_held(in) != 0)
+    if (replay_deferred(in) != 0)
         return -1;
     if (found.long_count != 0) {
         lines_summary(
@@ -77,10 +78,7 @@ void refuse_output(const char* name)
 // goes to is not read at all.
 int check(const char* name, bool tabs, int limit, bool verbose)
 {
-    int fd;
-    do
-        fd = open(name, O_RDONLY);
-    while (fd < 0 && errno == EINTR);
+    int fd = retry_interrupted([&] { return open(name, O_RDONLY); });
     int r = -1;
     if (fd >= 0) {
         struct stat st;

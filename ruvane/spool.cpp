@@ -5,9 +5,9 @@
 #include "spool.h"
 
 #include "reader.h"
+#include "retry.h"
 #include "writer.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,9 +32,7 @@ uint64_t gWinLen; // 0: the window holds nothing
 int pwrite_all(int fd, const char* p, size_t n, uint64_t off)
 {
     while (n > 0) {
-        ssize_t put = pwrite(fd, p, n, static_cast<off_t>(off));
-        if (put < 0 && errno == EINTR)
-            continue;
+        ssize_t put = retry_interrupted([&] { return pwrite(fd, p, n, static_cast<off_t>(off)); });
         if (put <= 0)
             return -1;
         p += put;
@@ -52,9 +50,7 @@ int unnamed_file(const char* dir)
         return -1;
     int fd;
 #if defined(O_TMPFILE) && !TEXTKIT_POSIX_ONLY
-    do
-        fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    while (fd < 0 && errno == EINTR);
+    fd = retry_interrupted([&] { return open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
     if (fd >= 0)
         return fd;
 #endif
@@ -123,7 +119,7 @@ void spool_put(const void* src, size_t n)
                 size_t cap = gMemCap == 0 ? size_t(1) << 12 : gMemCap * 2;
                 char* b = static_cast<char*>(realloc(gMem, cap));
                 if (b == nullptr || cap < gMemCap)
-                    out_of_memory();
+                    out_of_memory("a spool buffer");
                 gMem = b;
                 gMemCap = cap;
             }

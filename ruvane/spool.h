@@ -1,6 +1,6 @@
 // The spool: a stream of bytes that grows at its end and is read back later,
 // kept in memory up to a small amount and past that in a temporary file, so
-// that holding many reports, or one huge line, needs no more memory.  When no
+// that keeping many reports, or one huge line, needs no more memory.  When no
 // temporary file can be had, it stays in memory.
 #ifndef RUVANE_SPOOL_H
 #define RUVANE_SPOOL_H

@@ -3,7 +3,8 @@
 // signal are carried on, so only a real failure ends the run.
 #include "writer.h"
 
-#include <cerrno>
+#include "retry.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -15,14 +16,14 @@ namespace {
 char gOut[1 << 16];
 size_t gOutLen;
 int gToTerminal = -1; // found out at the first write
-bool gHold;
-bool gLost; // a write failed while held
+bool gFailLater;      // a failed write waits for outexit
+bool gLost;           // a write failed
 
 void outfailed()
 {
     gLost = true;
     gOutLen = 0;
-    if (!gHold)
+    if (!gFailLater)
         exit(4);
 }
 
@@ -31,9 +32,7 @@ void outfailed()
 int write_all(int fd, const char* p, size_t n)
 {
     while (n > 0) {
-        ssize_t put = write(fd, p, n);
-        if (put < 0 && errno == EINTR)
-            continue;
+        ssize_t put = retry_interrupted([&] { return write(fd, p, n); });
         if (put <= 0)
             return -1;
         p += put;
@@ -112,10 +111,10 @@ void outnum(uint64_t v, int width)
     outbytes(p, static_cast<size_t>(end - p));
 }
 
-void outhold(bool hold)
+void outfail_later(bool later)
 {
-    gHold = hold;
-    if (!hold && gLost)
+    gFailLater = later;
+    if (!later && gLost)
         exit(4);
 }
 

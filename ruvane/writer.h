@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // A failed write ends the run at once with status 4, so nothing is reported
-// as success after output was lost (but see outhold).
+// as success after output was lost (but see outfail_later).
 void outbytes(const char* p, size_t n);
 void outstr(const char* s);
 
@@ -25,11 +25,11 @@ void widen_pipe(int fd);
 // Writes out what is buffered.  Returns 0, or -1 when that failed.
 int outflush();
 
-// While held, a failed write does not end the run: what follows is dropped,
+// While failures wait, a failed write does not end the run: what follows is dropped,
 // and outexit raises the status to 4.  The command line is read so, since
 // its status (5 for a bad option, 0 for -h even after one) is only known at
 // its end.
-void outhold(bool hold);
+void outfail_later(bool later);
 
 // Flushes and ends the program with status.  When output has failed, a
 // status below 4 becomes 4; 5 stays.
