@@ -1,5 +1,7 @@
 #include "ScanKernel.h"
 
+#include "cpu_features.h"
+
 namespace PX482 {
 namespace detail {
 
@@ -8,20 +10,15 @@ std::vector<ScanKernel> UsableKernels()
     std::vector<ScanKernel> kernels;
     kernels.push_back(LEXORIN_KERNEL("plain", Plain));
 #if LEXORIN_KERNELS_X86
-    // The run-time library fills in the processor's features from a
-    // constructor of its own; asking for them explicitly keeps the answer
-    // right when the first query comes from another library's constructor.
-    __builtin_cpu_init();
+    const cpu::CpuFeatures features = cpu::detect_cpu_features();
     kernels.push_back(LEXORIN_KERNEL("sse2", Sse2));
     // The AVX2 file is also built for POPCNT and BMI1, which every
     // processor with AVX2 has so far; asking for all three costs nothing.
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-        __builtin_cpu_supports("bmi")) {
+    if (features.avx2 && features.popcnt && features.bmi1) {
         kernels.push_back(LEXORIN_KERNEL("avx2", Avx2));
         // WordLengths counts a chunk's words by their lengths all at once
         // with AVX-512; every other walk stays with AVX2.
-        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-            __builtin_cpu_supports("avx512vpopcntdq"))
+        if (features.avx512f && features.avx512bw && features.avx512vpopcntdq)
             kernels.push_back(ScanKernel {"avx512", ScanMasksAvx2, InfoChunksAvx2,
                 LengthChunksAvx512, FirstChunksAvx2, SkipChunksAvx2});
     }

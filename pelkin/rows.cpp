@@ -8,6 +8,8 @@
 // it costs every run a millisecond or more of start-up.
 #include "rows.h"
 
+#include "cpu_features.h"
+
 #include <pthread.h>
 
 namespace rows {
@@ -22,15 +24,11 @@ void find_usable()
     Kernels found {};
     found.list[found.count++] = Kernel {"plain", format_block_plain};
 #if PELKIN_ROWS_X86
-    // The answers come from data that the compiler's runtime fills in from
-    // a constructor of its own; filling it in here first keeps them right
-    // even when the first block is formatted before that constructor ran
-    // (from another static initialiser, say).
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("ssse3")) {
+    const cpu::CpuFeatures features = cpu::detect_cpu_features();
+    if (features.ssse3) {
         found.list[found.count++] = Kernel {"ssse3", format_block_ssse3};
         // The AVX2 kernel hands its narrow and short rows to the SSSE3 one.
-        if (__builtin_cpu_supports("avx2")) {
+        if (features.avx2) {
             found.list[found.count++] = Kernel {"avx2", format_block_avx2};
         }
     }

@@ -6,23 +6,11 @@
 // it would cost every run start-up time.
 #include "lines.h"
 
+#include "cpu_features.h"
+
 #include <pthread.h>
 
-#if defined(__x86_64__) && !TEXTKIT_PORTABLE
-#include <cpuid.h>
-#endif
-
 namespace {
-
-#if defined(__x86_64__) && !TEXTKIT_PORTABLE
-// LZCNT is asked of the CPU directly: not every compiler's feature check
-// knows its name.  It is bit 5 of ECX in the extended leaf 0x80000001.
-bool has_lzcnt()
-{
-    unsigned a, b, c, d;
-    return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & (1u << 5)) != 0;
-}
-#endif
 
 KernelList kernels;
 pthread_once_t kernels_once = PTHREAD_ONCE_INIT;
@@ -34,9 +22,8 @@ void find_kernels()
     // SSE2 is part of every x86-64 CPU; AVX2 has to be asked for, and so do
     // POPCNT, BMI1 and LZCNT, which the AVX2 kernel uses too.
     k.items[k.count++] = {"sse2", scan_lines_sse2};
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-        __builtin_cpu_supports("bmi") && has_lzcnt())
+    const lines::cpu::CpuFeatures cpu = lines::cpu::detect_cpu_features();
+    if (cpu.avx2 && cpu.popcnt && cpu.bmi1 && cpu.lzcnt)
         k.items[k.count++] = {"avx2", scan_lines_avx2};
 #endif
 #if RUVANE_LINES_NEON

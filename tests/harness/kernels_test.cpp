@@ -15,28 +15,18 @@
 #include "lines.h"      // ruvane
 #include "rows.h"       // pelkin
 
+// Each deliverable's own processor detector, the one its chooser asks; the
+// detectors are held against the compiler's check in cpu_features_test.cpp.
+#include "../../lexorin/cpu_features.h"
+#include "../../pelkin/cpu_features.h"
+#include "../../ruvane/cpu_features.h"
+
 #include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-[[maybe_unused]] bool has(const char* feature)
-{
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    __builtin_cpu_init();
-    if (std::string(feature) == "avx2")
-        return __builtin_cpu_supports("avx2");
-    if (std::string(feature) == "ssse3")
-        return __builtin_cpu_supports("ssse3");
-    if (std::string(feature) == "avx512")
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-            __builtin_cpu_supports("avx512vpopcntdq");
-#endif
-    (void)feature;
-    return false;
-}
 
 struct Expectation {
     const char* deliverable;
@@ -50,9 +40,13 @@ TEST(Kernels, EachDeliverableRunsTheBestItsBuildAndProcessorAllow)
 {
     std::string ruvane = "plain", pelkin = "plain", lexorin = "plain";
 #if !TEXTKIT_PORTABLE && defined(__x86_64__)
-    ruvane = has("avx2") ? "avx2" : "sse2";
-    pelkin = has("ssse3") ? (has("avx2") ? "avx2" : "ssse3") : "plain";
-    lexorin = has("avx2") ? (has("avx512") ? "avx512" : "avx2") : "sse2";
+    const auto r = lines::cpu::detect_cpu_features();
+    const auto p = rows::cpu::detect_cpu_features();
+    const auto l = PX482::detail::cpu::detect_cpu_features();
+    ruvane = r.avx2 && r.popcnt && r.bmi1 && r.lzcnt ? "avx2" : "sse2";
+    pelkin = p.ssse3 ? (p.avx2 ? "avx2" : "ssse3") : "plain";
+    const bool avx2 = l.avx2 && l.popcnt && l.bmi1;
+    lexorin = avx2 ? (l.avx512f && l.avx512bw && l.avx512vpopcntdq ? "avx512" : "avx2") : "sse2";
 #elif !TEXTKIT_PORTABLE && defined(__aarch64__)
     lexorin = "neon";
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__

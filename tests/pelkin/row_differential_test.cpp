@@ -3,6 +3,7 @@
 // program uses it, and every row kernel this machine can run, the plain
 // one included, called directly on whole blocks, also on input placed flush
 // against a page that cannot be read.
+#include "cpu_features.h"
 #include "pelkin.h"
 #include "reference.h"
 #include "rows.h"
@@ -183,15 +184,15 @@ TEST(RowKernels, PlainFirstAndTheChosenOneLast)
 
 TEST(RowKernels, EachKernelThatTheBuildAndTheCpuAllow)
 {
-    // Asked of the CPU here independently of rows.cpp: a kernel left out of
-    // the list would go untested and unused, one listed without the CPU
-    // feature would crash on older machines.
+    // Asked of the detector here rather than taken from rows.cpp's list: a
+    // kernel left out of the list would go untested and unused, one listed
+    // without the CPU feature would crash on older machines.
     std::vector<std::string> expected = {"plain"};
 #if defined(__x86_64__) && !TEXTKIT_PORTABLE
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("ssse3"))
+    const rows::cpu::CpuFeatures cpu = rows::cpu::detect_cpu_features();
+    if (cpu.ssse3)
         expected.push_back("ssse3");
-    if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2"))
+    if (cpu.ssse3 && cpu.avx2)
         expected.push_back("avx2");
 #elif defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !TEXTKIT_PORTABLE
     // Every 64-bit ARM CPU has NEON.
