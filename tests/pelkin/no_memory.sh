@@ -46,7 +46,7 @@ if [ -n "$shim" ]; then
 fi
 
 start=
-for ((kb = 1024; kb <= 65536; kb += 128)); do
+for ((kb = 128; kb <= 65536; kb += 128)); do
   if (ulimit -v "$kb" && "$prog" -h > /dev/null 2>&1); then
     start=$kb
     break
