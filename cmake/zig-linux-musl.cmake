@@ -16,6 +16,14 @@ set(CMAKE_CXX_COMPILER "${TEXTKIT_ZIG}" c++ -target ${TEXTKIT_ZIG_TARGET})
 # Zig links a musl program statically by default; saying so keeps it that
 # way, for the tests' programs too.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# And as an ordinary program at a fixed address, not a position-independent
+# one: a static PIE has to relocate itself at start-up, and file(1) and
+# other tools call it "static-pie linked" rather than statically linked.
+# Taken as the answer of check_pie_supported() (cmake/Hardening.cmake), so
+# CMake adds -no-pie where it would have added -pie; the code itself is
+# still compiled position-independent.
+set(CMAKE_C_LINK_PIE_SUPPORTED FALSE)
+set(CMAKE_CXX_LINK_PIE_SUPPORTED FALSE)
 if(TEXTKIT_MUSL_EMULATOR)
   # A static program needs no sysroot under the emulator.
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TEXTKIT_MUSL_EMULATOR})

@@ -12,9 +12,11 @@
 # and some limit must give the message about the buffers.  Programs that need
 # a vast address space to start (sanitizer builds) are skipped.
 #
-# First, with FAIL_MALLOC (a preloaded malloc that refuses blocks of one
-# size), the allocation of the file list alone fails: the message and status
-# 1, and nothing else, however many names there are.
+# Given FAIL_MALLOC (a preloaded malloc that refuses blocks of one size), it
+# checks instead that when the allocation of the file list alone fails, the
+# message and status 1 are all there is, however many names there are.  That
+# half is a test of its own, since no preloaded library reaches a statically
+# linked program.
 #
 # usage: no_memory.sh PELKIN [FAIL_MALLOC]
 set -u
@@ -39,10 +41,12 @@ if [ -n "$shim" ]; then
       exit 1
     fi
   done
+  echo "the file list refused: the message and status 1, for 1 and 3 names"
+  exit 0
 fi
 
 start=
-for ((kb = 1024; kb <= 65536; kb += 128)); do
+for ((kb = 128; kb <= 65536; kb += 128)); do
   if (ulimit -v "$kb" && "$prog" -h > /dev/null 2>&1); then
     start=$kb
     break

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -442,6 +443,68 @@ TEST_F(ScanTest, VerboseReportsSparseFindingsWhereverTheyStand)
         ASSERT_NE(want.find('#'), std::string::npos);
         EXPECT_TRUE(got == want) << "sizes " << got.size() << " and " << want.size();
     }
+}
+
+// Every read of a regular file brings a whole buffer, and the reader hands
+// on its lines up to the last line feed in it; the rest waits for the next
+// read.  The last line feed stands at chosen distances from the end of each
+// read: in the last byte, about 256 bytes before it (where the search that
+// does without memrchr, outside glibc, changes from one loop to the other),
+// far before it, and in the first byte of the read, with several line feeds
+// before it each time but the last.
+TEST_F(ScanTest, EachReadEndsItsBlockAtItsLastLineFeed)
+{
+    const size_t distances[] = {
+        0, 1, 2, 100, 254, 255, 256, 257, 258, 1000, 70000, kReadBuffer - 1, 0, 256, 5000, 255, 0};
+    std::mt19937 rng(4242);
+    std::string text;
+    std::vector<uint64_t> want_ends;
+    for (size_t k = 0; k < sizeof distances / sizeof *distances; k++) {
+        size_t end_of_read = (k + 1) * kReadBuffer;
+        size_t lf = end_of_read - distances[k] - 1;
+        ASSERT_LE(text.size(), lf);
+        while (lf - text.size() > 400)
+            text += std::string(rng() % 300, 'a' + static_cast<char>(k)) + "\n";
+        text += std::string(lf - text.size(), 'x') + "\n";
+        text += std::string(distances[k], 'y');
+        want_ends.push_back(lf + 1);
+    }
+    text += "the last line";
+    std::string f = write("reads.txt", text);
+
+    struct Seen {
+        std::string bytes;
+        std::vector<uint64_t> ends;
+        int tails = 0, pieces = 0;
+    } seen;
+    LineSink sink {};
+    sink.ctx = &seen;
+    sink.block = [](void* ctx, char* p, size_t n) {
+        Seen& s = *static_cast<Seen*>(ctx);
+        s.bytes.append(p, n);
+        s.ends.push_back(s.bytes.size());
+    };
+    sink.tail = [](void* ctx, char* p, size_t n) {
+        Seen& s = *static_cast<Seen*>(ctx);
+        s.bytes.append(p, n);
+        s.tails++;
+    };
+    sink.piece = [](void* ctx, const char*, size_t, uint64_t) {
+        static_cast<Seen*>(ctx)->pieces++;
+    };
+    sink.piece_end = [](void*) {
+        return 0;
+    };
+
+    int fd = open(f.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    Input in {fd, true, 0, static_cast<uint64_t>(text.size())};
+    EXPECT_EQ(read_lines(in, sink), 0);
+    close(fd);
+    EXPECT_EQ(seen.ends, want_ends);
+    EXPECT_EQ(seen.tails, 1);
+    EXPECT_EQ(seen.pieces, 0);
+    EXPECT_TRUE(seen.bytes == text) << "sizes " << seen.bytes.size() << " and " << text.size();
 }
 
 // Lines around and past the size of the read buffer are reported
