@@ -7,6 +7,7 @@
 // rows, because a formatted print per byte or a write per row costs several
 // times more than the formatting itself.
 #include "pelkin.h"
+#include "head.h"
 #include "rows.h"
 
 #include <atomic>
@@ -26,38 +27,9 @@ static_assert(sizeof(off_t) >= 8, "pelkin needs 64-bit file offsets (_FILE_OFFSE
 
 namespace {
 
-const char kTitleColor[] = "\33[1;37;104m";
-const char kLabelColor[] = "\33[0;93m";
-const char kReset[] = "\33[0m";
-constexpr std::size_t kEscLen = 7; // the label escape
-constexpr std::size_t kResetLen = 4;
-
 // Aim for about this many input bytes per read, so that a narrow dump still
 // moves large blocks while a wide one holds just one row at a time.
 constexpr std::size_t kBlockTarget = 64 * 1024;
-
-constexpr char kDigits[] = "0123456789ABCDEF";
-
-char* put(char* p, const char* s, std::size_t n)
-{
-    std::memcpy(p, s, n);
-    return p + n;
-}
-
-// Upper-case hexadecimal, at least `min_digits` digits, more when the value
-// needs them.
-char* put_hex(char* p, std::uint64_t value, int min_digits)
-{
-    int digits = min_digits;
-    while (digits < 16 && (value >> (4 * digits)) != 0) {
-        ++digits;
-    }
-    for (int i = digits - 1; i >= 0; --i) {
-        p[i] = kDigits[value & 15];
-        value >>= 4;
-    }
-    return p + digits;
-}
 
 // Reads that a signal handler interrupted (EINTR) and that were made again.
 // Only the tests look at it: it tells them that the signals they send did
@@ -170,45 +142,6 @@ DumpResult refuse_output_as_input(const char* name)
 {
     std::fprintf(stderr, "pelkin: %s: input file is output file\n", name);
     return kDumpInputFailed;
-}
-
-// Bytes that write_head needs for a name of `name_len` bytes: the labels
-// take at most five columns each (from 0x100 on they have more than two
-// digits), the rule four, and the title and escapes fit in the slack.
-std::size_t head_capacity(std::size_t width, std::size_t name_len)
-{
-    return 9 * width + name_len + 64;
-}
-
-// Title, label line and rule, built in `buf` (head_capacity bytes) and
-// written at once.
-bool write_head(char* buf, const char* name, std::size_t width, int color)
-{
-    char* p = buf;
-    *p++ = '\n';
-    if (color)
-        p = put(p, kTitleColor, sizeof kTitleColor - 1);
-    p = put(p, name, std::strlen(name));
-    *p++ = ':';
-    if (color)
-        p = put(p, kReset, kResetLen);
-    *p++ = '\n';
-    p = put(p, "      ", 6);
-    if (color)
-        p = put(p, kLabelColor, kEscLen);
-    for (std::size_t i = 0; i < width; ++i) {
-        if (i == width / 2)
-            *p++ = ' ';
-        *p++ = ' ';
-        p = put_hex(p, i, 2);
-    }
-    if (color)
-        p = put(p, kReset, kResetLen);
-    *p++ = '\n';
-    std::memset(p, '-', 4 * width + 10);
-    p += 4 * width + 10;
-    *p++ = '\n';
-    return out(buf, static_cast<std::size_t>(p - buf));
 }
 
 } // namespace

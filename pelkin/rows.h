@@ -113,14 +113,77 @@ const Kernel& chosen_kernel();
 // the linker could keep the AVX2 file's copy for the plain kernel too.
 namespace text {
 
-const char kOffsetColor[] = "\33[0;31m";
-const char kHexColor[] = "\33[0;34m";
-const char kTextColor[] = "\33[0;37m";
-const char kReset[] = "\33[0m";
+constexpr char kOffsetColor[] = "\33[0;31m";
+constexpr char kHexColor[] = "\33[0;34m";
+constexpr char kTextColor[] = "\33[0;37m";
+constexpr char kReset[] = "\33[0m";
 constexpr std::size_t kEscLen = 7; // the three colour escapes above
 constexpr std::size_t kResetLen = 4;
 
 constexpr char kDigits[] = "0123456789ABCDEF";
+
+// The layout of a row, which every kernel builds: the offset, then the hex
+// field, a cell of a blank and two digits for each byte with one more blank
+// before cell width / 2, then kSeparatorLen blanks, the characters and a
+// newline. In colour an escape stands before the offset, a blank and an
+// escape in place of the hex field's leading blank, an escape after the
+// separator and a reset before the newline.
+constexpr std::size_t kCellLen = 3;
+constexpr std::size_t kSeparatorLen = 3;
+constexpr std::size_t hex_field_len(std::size_t width)
+{
+    return kCellLen * width + 1;
+}
+// What stands before the hex field's second column in colour: the blank and
+// the escape.
+constexpr std::size_t kHexLeadLen = 1 + kEscLen;
+// The bytes of a full row of `width` after its offset field.
+constexpr std::size_t tail_len(std::size_t width, bool color)
+{
+    return color
+        ? kHexLeadLen + hex_field_len(width) - 1 + kSeparatorLen + kEscLen + width + kResetLen + 1
+        : hex_field_len(width) + kSeparatorLen + width + 1;
+}
+
+// A constant of up to 16 bytes, zero after the text, placed at `at`: the
+// fixed parts of a row, stored whole rather than byte by byte; the bytes
+// past the text are overwritten by what follows it.
+struct Fixed {
+    alignas(16) char bytes[16];
+};
+constexpr Fixed make_fixed(const char* s, std::size_t at, const char* lead = "")
+{
+    Fixed f {};
+    for (std::size_t i = 0; lead[i] != '\0'; ++i)
+        f.bytes[at++] = lead[i];
+    for (std::size_t i = 0; s[i] != '\0'; ++i)
+        f.bytes[at + i] = s[i];
+    return f;
+}
+constexpr Fixed kOffsetEsc = make_fixed(kOffsetColor, 0);
+constexpr Fixed kHexEsc = make_fixed(kHexColor, 0, " ");     // kHexLeadLen bytes
+constexpr Fixed kTextEsc = make_fixed(kTextColor, 0, "   "); // separator and escape
+static_assert(kHexLeadLen == 8 && kSeparatorLen + kEscLen < 16, "the fixed parts fit");
+
+static inline char* put(char* p, const char* s, std::size_t n)
+{
+    std::memcpy(p, s, n);
+    return p + n;
+}
+
+// Upper-case hexadecimal, at least `min_digits` digits, more when the value
+// needs them.
+static inline char* put_hex(char* p, std::uint64_t v, int min_digits)
+{
+    int digits = min_digits;
+    while (digits < 16 && (v >> (4 * digits)) != 0)
+        ++digits;
+    for (int i = digits - 1; i >= 0; --i) {
+        p[i] = kDigits[v & 15];
+        v >>= 4;
+    }
+    return p + digits;
+}
 
 struct Cells {
     // " XX " for every byte value. A cell takes three columns; the fourth
@@ -183,14 +246,7 @@ static inline char* put_offset(char* p, std::uint64_t v)
         return p + digits;
     }
 #endif
-    int digits = 6;
-    while (digits < 16 && (v >> (4 * digits)) != 0)
-        ++digits;
-    for (int i = digits - 1; i >= 0; --i) {
-        p[i] = kDigits[v & 15];
-        v >>= 4;
-    }
-    return p + digits;
+    return put_hex(p, v, 6);
 }
 
 // The offset fields of the rows of one block. From one row to the next

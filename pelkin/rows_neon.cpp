@@ -6,9 +6,10 @@
 // looks up in as many as four registers at once, so every 16 bytes of the
 // row, digits, blanks, escapes and characters, are one lookup in the row's
 // digits, its characters and a register of the fixed bytes of a row. Other
-// widths and a short last row take the cells sixteen at a time, overlapping
-// at the end, as the x86-64 kernels do.
+// widths and a short last row are built by the builder that every kernel
+// shares (rows_build.h) from this file's blocks of cells and characters.
 #include "rows.h"
+#include "rows_build.h"
 
 #if PELKIN_KERNELS_NEON
 
@@ -51,37 +52,35 @@ constexpr int hex_column(int j, int gap)
     return r == 0 ? fixed_at(' ') : r == 1 ? kHigh + cell : kLow + cell;
 }
 
-// Byte j of a full row of width 16 after its offset. Plain: the hex field
-// (49 columns), three blanks, the characters and the newline: 69 bytes.
-// Coloured: the blank and the blue escape, the hex field but for its
-// leading blank, three blanks and the white escape, the characters, the
-// reset and the newline: 87 bytes. Past the row, the bytes are blanks that
-// the next row overwrites.
+// Byte j of a full row of width 16 after its offset, as rows.h lays it
+// out: plain, the hex field, the separator, the characters and the newline;
+// coloured, the blank and the blue escape, the hex field but for its
+// leading blank, the separator and the white escape, the characters, the
+// reset and the newline. Past the row, the bytes are blanks that the next
+// row overwrites.
 constexpr int row_source(int j, bool color)
 {
-    if (!color) {
-        if (j < 49)
-            return hex_column(j, 8);
-        if (j < 52)
-            return fixed_at(' ');
-        if (j < 68)
-            return kChar + (j - 52);
-        return j == 68 ? fixed_at('\n') : fixed_at(' ');
+    constexpr int kField = static_cast<int>(text::hex_field_len(16));
+    constexpr int kSeparator = static_cast<int>(text::kSeparatorLen);
+    constexpr int kEsc = static_cast<int>(text::kEscLen);
+    if (color) {
+        if (j < static_cast<int>(text::kHexLeadLen))
+            return fixed_at(text::kHexEsc.bytes[j]);
+        j -= static_cast<int>(text::kHexLeadLen) - 1; // the field's column 0 is not stored
     }
-    constexpr char kHex[] = " \33[0;34m";
-    constexpr char kText[] = "   \33[0;37m";
-    constexpr char kEnd[] = "\33[0m\n";
-    if (j < 8)
-        return fixed_at(kHex[j]);
-    if (j < 56)
-        return hex_column(j - 8 + 1, 8);
-    if (j < 66)
-        return fixed_at(kText[j - 56]);
-    if (j < 82)
-        return kChar + (j - 66);
-    if (j < 87)
-        return fixed_at(kEnd[j - 82]);
-    return fixed_at(' ');
+    if (j < kField)
+        return hex_column(j, 16 / 2);
+    j -= kField;
+    if (j < kSeparator + (color ? kEsc : 0))
+        return fixed_at(text::kTextEsc.bytes[j]);
+    j -= kSeparator + (color ? kEsc : 0);
+    if (j < 16)
+        return kChar + j;
+    j -= 16;
+    if (color && j < static_cast<int>(text::kResetLen))
+        return fixed_at(text::kReset[j]);
+    j -= color ? static_cast<int>(text::kResetLen) : 0;
+    return j == 0 ? fixed_at('\n') : fixed_at(' ');
 }
 
 // The lookup indices of a row, 16 bytes a register.
@@ -98,8 +97,13 @@ template <int kRegs> constexpr RowIndex<kRegs> make_row_index(bool color)
     return r;
 }
 
-constexpr RowIndex<5> kPlainRow = make_row_index<5>(false); // 80 bytes for 69
-constexpr RowIndex<6> kColorRow = make_row_index<6>(true);  // 96 bytes for 87
+// The bytes of a full row of width 16 after its offset, plain and coloured,
+// in five and six registers.
+constexpr std::size_t kTail16 = text::tail_len(16, false);
+constexpr std::size_t kColorTail16 = text::tail_len(16, true);
+static_assert((kTail16 + 15) / 16 == 5 && (kColorTail16 + 15) / 16 == 6, "the stores of row16");
+constexpr RowIndex<5> kPlainRow = make_row_index<5>(false);
+constexpr RowIndex<6> kColorRow = make_row_index<6>(true);
 
 // A run of 16 cells without a gap, 48 columns; its first 24 bytes are the
 // run of 8 cells.
@@ -160,7 +164,7 @@ inline char* row16(char* p, const unsigned char* bytes, uint8x16_t fixed_bytes,
     const uint8x16x4_t t = table_of(load(bytes), fixed_bytes);
     unsigned char* q;
     if (kColor) {
-        std::memcpy(p, text::kOffsetColor, 8); // the eighth byte is overwritten
+        std::memcpy(p, text::kOffsetEsc.bytes, 8); // the eighth byte is overwritten
         q = reinterpret_cast<unsigned char*>(text::put_offset(p + text::kEscLen, offset, offsets));
         const uint8x16x4_t a = {
             {vqtbl4q_u8(t, load(kColorRow.part[0])), vqtbl4q_u8(t, load(kColorRow.part[1])),
@@ -169,7 +173,7 @@ inline char* row16(char* p, const unsigned char* bytes, uint8x16_t fixed_bytes,
             {vqtbl4q_u8(t, load(kColorRow.part[4])), vqtbl4q_u8(t, load(kColorRow.part[5]))}};
         vst1q_u8_x4(q, a);
         vst1q_u8_x2(q + 64, b);
-        return reinterpret_cast<char*>(q + 87);
+        return reinterpret_cast<char*>(q + kColorTail16);
     }
     q = reinterpret_cast<unsigned char*>(text::put_offset(p, offset, offsets));
     const uint8x16x4_t a = {
@@ -177,7 +181,7 @@ inline char* row16(char* p, const unsigned char* bytes, uint8x16_t fixed_bytes,
             vqtbl4q_u8(t, load(kPlainRow.part[2])), vqtbl4q_u8(t, load(kPlainRow.part[3]))}};
     vst1q_u8_x4(q, a);
     vst1q_u8(q + 64, vqtbl4q_u8(t, load(kPlainRow.part[4])));
-    return reinterpret_cast<char*>(q + 69);
+    return reinterpret_cast<char*>(q + kTail16);
 }
 
 // The full rows of width 16 at the start of a block of `n` bytes; the
@@ -194,117 +198,36 @@ std::size_t full_rows16(char*& p, const unsigned char* bytes, std::size_t n, std
     return at;
 }
 
-// 16 cells from 16 bytes: 48 columns.
-inline void cells16(char* out, const unsigned char* bytes, uint8x16_t fixed_bytes)
-{
-    const uint8x16x4_t t = table_of(load(bytes), fixed_bytes);
-    unsigned char* o = reinterpret_cast<unsigned char*>(out);
-    vst1q_u8(o, vqtbl4q_u8(t, load(kRun.part[0])));
-    vst1q_u8(o + 16, vqtbl4q_u8(t, load(kRun.part[1])));
-    vst1q_u8(o + 32, vqtbl4q_u8(t, load(kRun.part[2])));
-}
-
-// 8 cells from 8 readable bytes: 24 columns.
-inline void cells8(char* out, const unsigned char* bytes, uint8x16_t fixed_bytes)
-{
-    const uint8x16x4_t t = table_of(vcombine_u8(vld1_u8(bytes), vdup_n_u8(0)), fixed_bytes);
-    unsigned char* o = reinterpret_cast<unsigned char*>(out);
-    vst1q_u8(o, vqtbl4q_u8(t, load(kRun.part[0])));
-    vst1_u8(o + 16, vget_low_u8(vqtbl4q_u8(t, load(kRun.part[1]))));
-}
-
-// `k` cells, 3 * k columns. The last run of a count that is not a multiple
-// of the vector overlaps the one before it and rewrites the same columns,
-// so no byte past the input is read. Below 8 cells one blank is written
-// past the cells.
-void cells(char* out, const unsigned char* bytes, std::size_t k, uint8x16_t fixed_bytes)
-{
-    if (k >= 16) {
-        std::size_t i = 0;
-        for (; i + 16 <= k; i += 16)
-            cells16(out + 3 * i, bytes + i, fixed_bytes);
-        if (i < k)
-            cells16(out + 3 * (k - 16), bytes + k - 16, fixed_bytes);
-    } else if (k >= 8) {
-        cells8(out, bytes, fixed_bytes);
-        if (k > 8)
-            cells8(out + 3 * (k - 8), bytes + k - 8, fixed_bytes);
-    } else {
-        // Too few for a vector: gathering them into one would cost more
-        // than the table does.
-        text::put_cells(out, bytes, k);
+// The blocks of 16 and 8 bytes that the shared row builder runs over
+// (rows_build.h).
+struct NeonBlocks {
+    // 48 columns.
+    static void cells16(char* out, const unsigned char* bytes)
+    {
+        const uint8x16x4_t t = table_of(load(bytes), fixed_register());
+        unsigned char* o = reinterpret_cast<unsigned char*>(out);
+        vst1q_u8(o, vqtbl4q_u8(t, load(kRun.part[0])));
+        vst1q_u8(o + 16, vqtbl4q_u8(t, load(kRun.part[1])));
+        vst1q_u8(o + 32, vqtbl4q_u8(t, load(kRun.part[2])));
     }
-}
-
-// `k` characters, exactly k bytes, overlapping the same way.
-void chars(char* out, const unsigned char* bytes, std::size_t k)
-{
-    unsigned char* o = reinterpret_cast<unsigned char*>(out);
-    if (k >= 16) {
-        std::size_t i = 0;
-        for (; i + 16 <= k; i += 16)
-            vst1q_u8(o + i, chars_of(load(bytes + i)));
-        if (i < k)
-            vst1q_u8(o + k - 16, chars_of(load(bytes + k - 16)));
-    } else if (k >= 8) {
-        vst1_u8(o, chars_of(vld1_u8(bytes)));
-        vst1_u8(o + k - 8, chars_of(vld1_u8(bytes + k - 8)));
-    } else {
-        text::put_chars(out, bytes, k);
+    // 24 columns, from 8 readable bytes.
+    static void cells8(char* out, const unsigned char* bytes)
+    {
+        const uint8x16x4_t t =
+            table_of(vcombine_u8(vld1_u8(bytes), vdup_n_u8(0)), fixed_register());
+        unsigned char* o = reinterpret_cast<unsigned char*>(out);
+        vst1q_u8(o, vqtbl4q_u8(t, load(kRun.part[0])));
+        vst1_u8(o + 16, vget_low_u8(vqtbl4q_u8(t, load(kRun.part[1]))));
     }
-}
-
-// Any row: `n` bytes (1 <= n <= width) of a row of `width`.
-char* row_any(char* p, const unsigned char* bytes, std::size_t n, std::size_t width,
-    std::uint64_t offset, int color, text::OffsetField& offsets, uint8x16_t fixed_bytes)
-{
-    if (color) {
-        std::memcpy(p, text::kOffsetColor, text::kEscLen);
-        p += text::kEscLen;
+    static void chars16(char* out, const unsigned char* bytes)
+    {
+        vst1q_u8(reinterpret_cast<unsigned char*>(out), chars_of(load(bytes)));
     }
-    p = text::put_offset(p, offset, offsets);
-    char* field = p;
-    if (color) {
-        // The blank and the blue escape but for its final 'm'; the field's
-        // leading blank lands on that last position and is turned into the
-        // 'm' once the field is built.
-        *p = ' ';
-        std::memcpy(p + 1, text::kHexColor, text::kEscLen);
-        field = p + 1 + text::kEscLen - 1;
+    static void chars8(char* out, const unsigned char* bytes)
+    {
+        vst1_u8(reinterpret_cast<unsigned char*>(out), chars_of(vld1_u8(bytes)));
     }
-    const std::size_t half = width / 2;
-    char* const end = field + 3 * width + 1;
-    char* after;
-    if (n <= half) {
-        cells(field, bytes, n, fixed_bytes);
-        after = field + 3 * n;
-    } else {
-        cells(field, bytes, half, fixed_bytes);
-        field[3 * half] = ' ';
-        cells(field + 3 * half + 1, bytes + half, n - half, fixed_bytes);
-        after = field + 3 * n + 1;
-    }
-    // Blanks where a short row's missing cells (and perhaps its gap) stand.
-    if (after < end)
-        std::memset(after, ' ', static_cast<std::size_t>(end - after));
-    if (color)
-        *field = 'm';
-    p = end;
-    std::memcpy(p, "   ", 3);
-    p += 3;
-    if (color) {
-        std::memcpy(p, text::kTextColor, text::kEscLen);
-        p += text::kEscLen;
-    }
-    chars(p, bytes, n);
-    p += n;
-    if (color) {
-        std::memcpy(p, text::kReset, text::kResetLen);
-        p += text::kResetLen;
-    }
-    *p++ = '\n';
-    return p;
-}
+};
 
 } // namespace
 
@@ -316,12 +239,10 @@ std::size_t format_block_neon(char* out, const unsigned char* bytes, std::size_t
     if (width == 16)
         full = color ? full_rows16<true>(p, bytes, n, offset)
                      : full_rows16<false>(p, bytes, n, offset);
-    const uint8x16_t fixed_bytes = fixed_register();
-    text::OffsetField offsets;
-    for (std::size_t at = full; at < n; at += width) {
-        const std::size_t k = n - at < width ? n - at : width;
-        p = row_any(p, bytes + at, k, width, offset + at, color, offsets, fixed_bytes);
-    }
+    // Most blocks of width 16 end on a full row: then there is nothing
+    // left, and the call would cost each block a few instructions more.
+    if (full < n)
+        p = build::rows_from<build::Runs<NeonBlocks>>(p, bytes, full, n, width, offset, color);
     return static_cast<std::size_t>(p - out);
 }
 

@@ -73,33 +73,34 @@ constexpr int kHighBase = 16;
 constexpr Spread kRun0 = make_spread(0, kNoGap, kLowBase);
 constexpr Spread kRun1 = make_spread(16, kNoGap, kMidBase);
 constexpr Spread kRun2 = make_spread(32, kNoGap, kHighBase);
-// The 49-column field of a full 16-byte row, gap before cell 8: the plain
-// row stores columns 0..47, the coloured row columns 1..48 (its escape
-// takes the place of column 0).
-constexpr Spread kPlain0 = make_spread(0, 8, kLowBase);
-constexpr Spread kPlain1 = make_spread(16, 8, kMidBase);
-constexpr Spread kPlain2 = make_spread(32, 8, kHighBase);
-constexpr Spread kColor0 = make_spread(1, 8, kLowBase);
-constexpr Spread kColor1 = make_spread(17, 8, kMidBase);
-constexpr Spread kColor2 = make_spread(33, 8, kHighBase);
 
-// A constant of up to 16 bytes, zero after the text, placed at `at`.
-struct Fixed {
-    alignas(16) char bytes[16];
-};
-constexpr Fixed make_fixed(const char* s, int at)
-{
-    Fixed f {};
-    for (int i = 0; s[i] != '\0'; ++i)
-        f.bytes[at + i] = s[i];
-    return f;
-}
-constexpr Fixed kOffsetEsc = make_fixed("\33[0;31m", 0);
-constexpr Fixed kHexEsc = make_fixed(" \33[0;34m", 0);
-constexpr Fixed kTextEsc = make_fixed("   \33[0;37m", 0);
-constexpr Fixed kResetAt10 = make_fixed("\33[0m\n", 10);
-constexpr Fixed kGapAt1 = make_fixed("   ", 1);
-constexpr Fixed kNewlineAt4 = make_fixed("\n", 4);
+// A full row of width 16, its gap before cell kGap16: the plain row stores
+// its hex field from column 0, the coloured row from column 1 (the escape
+// before it takes the place of column 0), three registers of 16 columns.
+// Column 48, the last low digit of the plain row, leads its next register,
+// followed by the separator, the characters and the newline; the coloured
+// row's next register is the separator, the white escape and the
+// characters, and the one after that the rest of the characters, the
+// reset and the newline.
+constexpr int kGap16 = 16 / 2;
+constexpr Spread kPlain0 = make_spread(0, kGap16, kLowBase);
+constexpr Spread kPlain1 = make_spread(16, kGap16, kMidBase);
+constexpr Spread kPlain2 = make_spread(32, kGap16, kHighBase);
+constexpr Spread kColor0 = make_spread(1, kGap16, kLowBase);
+constexpr Spread kColor1 = make_spread(17, kGap16, kMidBase);
+constexpr Spread kColor2 = make_spread(33, kGap16, kHighBase);
+constexpr int kPlainCharsAt = static_cast<int>(text::hex_field_len(16) + text::kSeparatorLen) - 48;
+constexpr int kColorCharsAt = static_cast<int>(text::kSeparatorLen + text::kEscLen);
+constexpr text::Fixed kSeparatorAt1 = text::make_fixed("   ", 1);
+constexpr text::Fixed kNewlineAfterChars = text::make_fixed("\n", kPlainCharsAt);
+constexpr text::Fixed kResetAfterChars = text::make_fixed("\n", kColorCharsAt, text::kReset);
+// The bytes of a full row of width 16 after its offset, plain and coloured.
+constexpr std::size_t kTail16 = text::tail_len(16, false);
+constexpr std::size_t kColorTail16 = text::tail_len(16, true);
+static_assert(kPlainCharsAt == 1 + static_cast<int>(text::kSeparatorLen) &&
+        kTail16 == 48 + kPlainCharsAt + 16 + 1 &&
+        kColorTail16 == text::kHexLeadLen + 48 + kColorCharsAt + 16 + text::kResetLen + 1,
+    "the five registers of a full row of width 16 hold the layout");
 
 // Everything below has internal linkage, so that each kernel's file has its
 // own copy, built for its own instruction set: with external linkage the
@@ -178,15 +179,16 @@ inline char* store_row16(
     char* p, const typename Ops::Reg* part, std::uint64_t offset, text::OffsetField& offsets)
 {
     if (kColor) {
-        store8(p, load16(kOffsetEsc.bytes));
+        store8(p, load16(text::kOffsetEsc.bytes));
         char* q = text::put_offset(p + text::kEscLen, offset, offsets);
-        store8(q, load16(kHexEsc.bytes));
-        store16(q + 8, Ops::template lane<kLane>(part[0]));
-        store16(q + 24, Ops::template lane<kLane>(part[1]));
-        store16(q + 40, Ops::template lane<kLane>(part[2]));
-        store16(q + 56, Ops::template lane<kLane>(part[3]));
-        store16(q + 72, Ops::template lane<kLane>(part[4]));
-        return q + 87;
+        store8(q, load16(text::kHexEsc.bytes));
+        q += text::kHexLeadLen;
+        store16(q, Ops::template lane<kLane>(part[0]));
+        store16(q + 16, Ops::template lane<kLane>(part[1]));
+        store16(q + 32, Ops::template lane<kLane>(part[2]));
+        store16(q + 48, Ops::template lane<kLane>(part[3]));
+        store16(q + 64, Ops::template lane<kLane>(part[4]));
+        return q - text::kHexLeadLen + kColorTail16;
     }
     char* q = text::put_offset(p, offset, offsets);
     store16(q, Ops::template lane<kLane>(part[0]));
@@ -194,7 +196,7 @@ inline char* store_row16(
     store16(q + 32, Ops::template lane<kLane>(part[2]));
     store16(q + 48, Ops::template lane<kLane>(part[3]));
     store16(q + 64, Ops::template lane<kLane>(part[4]));
-    return q + 69;
+    return q + kTail16;
 }
 
 // Full rows of width 16, Ops::kRows of them per register, one in each
@@ -218,17 +220,19 @@ inline char* rows16(
         part[0] = spread<Ops>(d.low, kColor0);
         part[1] = spread<Ops>(d.mid, kColor1);
         part[2] = spread<Ops>(d.high, kColor2);
-        part[3] = Ops::or_(Ops::both(kTextEsc.bytes), Ops::template shl<10>(ch));
-        part[4] = Ops::or_(Ops::template shr<6>(ch), Ops::both(kResetAt10.bytes));
+        part[3] = Ops::or_(Ops::both(text::kTextEsc.bytes), Ops::template shl<kColorCharsAt>(ch));
+        part[4] =
+            Ops::or_(Ops::template shr<16 - kColorCharsAt>(ch), Ops::both(kResetAfterChars.bytes));
     } else {
         // Columns 0..47 of the hex field; column 48 is the last low digit,
         // and three blanks, the characters and the newline follow.
         part[0] = spread<Ops>(d.low, kPlain0);
         part[1] = spread<Ops>(d.mid, kPlain1);
         part[2] = spread<Ops>(d.high, kPlain2);
-        part[3] = Ops::or_(Ops::or_(Ops::template shr<15>(d.high), Ops::both(kGapAt1.bytes)),
-            Ops::template shl<4>(ch));
-        part[4] = Ops::or_(Ops::template shr<12>(ch), Ops::both(kNewlineAt4.bytes));
+        part[3] = Ops::or_(Ops::or_(Ops::template shr<15>(d.high), Ops::both(kSeparatorAt1.bytes)),
+            Ops::template shl<kPlainCharsAt>(ch));
+        part[4] = Ops::or_(
+            Ops::template shr<16 - kPlainCharsAt>(ch), Ops::both(kNewlineAfterChars.bytes));
     }
 
     // Each row is stored whole before the next one begins: a row's last
