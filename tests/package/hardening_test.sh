@@ -36,7 +36,8 @@ if [ "$(uname -m)" = x86_64 ]; then
                              -name '*.o' -path '*CMakeFiles*' | sort)
     [ ${#objects[@]} -gt 0 ] || fail "no object files in $objdir"
     for o in "${objects[@]}"; do
-      readelf -n "$o" | grep -q 'x86 feature: IBT, SHSTK' || fail "$o: not built with -fcf-protection"
+      readelf -n "$o" | grep -q 'x86 feature: IBT, SHSTK' ||
+        fail "$o: not built with -fcf-protection"
     done
     echo "${#objects[@]} object files carry IBT and SHSTK"
     options=(--nocfprotection)

@@ -20,8 +20,8 @@ if ! git -C "$src" rev-parse --git-dir > /dev/null 2>&1 ||
   exit 77
 fi
 
-mapfile -t made < <(cd "$pkgdir" && find . -maxdepth 1 \( -name '*.deb' -o -name 'textkit-*.tar.gz' \) |
-                      sort)
+mapfile -t made < <(cd "$pkgdir" &&
+                      find . -maxdepth 1 \( -name '*.deb' -o -name 'textkit-*.tar.gz' \) | sort)
 [ ${#made[@]} -eq 4 ] || fail "expected 3 .deb files and 1 tarball in $pkgdir, found ${#made[@]}"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/textkit-repro.XXXXXX")

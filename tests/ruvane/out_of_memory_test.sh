@@ -94,7 +94,8 @@ for row in "${cases[@]}"; do
     echo "$input $options: no limit from $start KiB up to $kb KiB gave \"$message\", status 5"
     fail=1
   else
-    echo "$input $options: \"$message\" under $seen KiB of address space; the whole run under $kb KiB"
+    echo "$input $options: \"$message\" under $seen KiB of address space;" \
+         "the whole run under $kb KiB"
   fi
 done
 exit $fail
