@@ -86,7 +86,7 @@ binary() {
   *-linux-musl)
     local machine=X86-64
     [ "${target%%-*}" = aarch64 ] && machine=AArch64
-    readelf -h "$file" | grep -Eq "Machine: +$machine" &&
+    readelf -h "$file" | grep -Eq "Machine: .*$machine\$" &&
       readelf -h "$file" | grep -Eq 'Class: +ELF64' &&
       ! readelf -l "$file" | grep -q INTERP &&
       ! readelf -d "$file" | grep -q NEEDED
