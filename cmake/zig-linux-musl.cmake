@@ -29,17 +29,7 @@ if(TEXTKIT_MUSL_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TEXTKIT_MUSL_EMULATOR})
 endif()
 
-# The archiver and the index must write archives that Zig's linker reads;
-# its own do.  CMake takes a program, not a command, for them, so each is a
-# small script next to the build that starts Zig.
-foreach(_tool ar ranlib)
-  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/zig-${_tool}"
-       CONTENT "#!/bin/sh\nexec '${TEXTKIT_ZIG}' ${_tool} \"$@\"\n")
-  file(CHMOD "${CMAKE_BINARY_DIR}/zig-${_tool}"
-       PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
-endforeach()
-set(CMAKE_AR "${CMAKE_BINARY_DIR}/zig-ar" CACHE FILEPATH "Zig's archiver" FORCE)
-set(CMAKE_RANLIB "${CMAKE_BINARY_DIR}/zig-ranlib" CACHE FILEPATH "Zig's archive index" FORCE)
+include("${CMAKE_CURRENT_LIST_DIR}/zig-tools.cmake")
 
 # Nothing is looked for on the build machine's system: every library the
 # build needs is built here.
