@@ -154,13 +154,6 @@ std::size_t row_capacity(std::size_t width)
     return 4 * width + 64;
 }
 
-std::size_t format_row(char* out_buf, const unsigned char* bytes, std::size_t n, std::size_t width,
-    std::uint64_t offset, int color)
-{
-    // A block no longer than its width is exactly one row.
-    return format_block(out_buf, bytes, n, width, offset, color);
-}
-
 std::size_t format_block(char* out_buf, const unsigned char* bytes, std::size_t n,
     std::size_t width, std::uint64_t offset, int color)
 {

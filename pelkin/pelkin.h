@@ -29,25 +29,23 @@ DumpResult dump(const char* path, int width, int color);
 
 // How many reads of an input, in this process so far, a signal interrupted
 // before they brought anything; each was made again, so nothing is lost.
+// The program itself never asks: the count is there for the tests, which
+// can prove with it that their signals reached a waiting read, and costs one
+// increment on a path that only a signal takes.
 unsigned long interrupted_reads();
 
 // Writes the escape for bold white on red; returns what printf returned.
 int RED();
 
-// Upper bound on the bytes that format_row writes for one row of `width`,
+// Upper bound on the bytes that one row of `width` takes, newline included,
 // whatever the offset and colour.
 std::size_t row_capacity(std::size_t width);
 
-// Formats one row of `n` bytes (1 <= n <= width) that starts at `offset` in
-// the input, newline included, into `out`, which must hold
-// row_capacity(width) bytes. Returns the number of bytes of the row; the
-// bytes after them, up to the capacity, are scratch.
-std::size_t format_row(char* out, const unsigned char* bytes, std::size_t n, std::size_t width,
-    std::uint64_t offset, int color);
-
 // Formats the rows of `n` bytes (n >= 1) that start at `offset`: full rows of
 // `width`, the last one shorter when n is not a multiple of it. `out` must
-// hold row_capacity(width) bytes for every row. Returns the bytes written.
+// hold row_capacity(width) bytes for every row. Returns the bytes written;
+// the bytes after them, up to the capacity, are scratch.  With n <= width
+// that is exactly one row.
 std::size_t format_block(char* out, const unsigned char* bytes, std::size_t n, std::size_t width,
     std::uint64_t offset, int color);
 

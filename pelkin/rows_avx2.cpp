@@ -22,65 +22,14 @@ struct Ops256 {
     using Reg = __m256i;
     static constexpr int kRows = 2;
 
-    static Reg load(const void* p)
-    {
-        return _mm256_loadu_si256(static_cast<const __m256i*>(p));
-    }
+    PELKIN_X86_LANE_OPS(_mm256, si256)
     static Reg both(const void* table16)
     {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(table16)));
     }
-    static Reg set1(char c)
-    {
-        return _mm256_set1_epi8(c);
-    }
-    static Reg and_(Reg a, Reg b)
-    {
-        return _mm256_and_si256(a, b);
-    }
-    static Reg or_(Reg a, Reg b)
-    {
-        return _mm256_or_si256(a, b);
-    }
     static Reg select(Reg mask, Reg a, Reg b)
     {
         return _mm256_blendv_epi8(b, a, mask);
-    }
-    static Reg add(Reg a, Reg b)
-    {
-        return _mm256_add_epi8(a, b);
-    }
-    static Reg cmpgt(Reg a, Reg b)
-    {
-        return _mm256_cmpgt_epi8(a, b);
-    }
-    static Reg shuffle(Reg v, Reg index)
-    {
-        return _mm256_shuffle_epi8(v, index);
-    }
-    static Reg nibbles_high(Reg v)
-    {
-        return _mm256_srli_epi16(v, 4);
-    }
-    static Reg unpacklo(Reg a, Reg b)
-    {
-        return _mm256_unpacklo_epi8(a, b);
-    }
-    static Reg unpackhi(Reg a, Reg b)
-    {
-        return _mm256_unpackhi_epi8(a, b);
-    }
-    static Reg mid(Reg low, Reg high)
-    {
-        return _mm256_alignr_epi8(high, low, kMidBase);
-    }
-    template <int N> static Reg shl(Reg v)
-    {
-        return _mm256_slli_si256(v, N);
-    }
-    template <int N> static Reg shr(Reg v)
-    {
-        return _mm256_srli_si256(v, N);
     }
     template <int L> static __m128i lane(Reg v)
     {

@@ -27,65 +27,14 @@ struct Ops128 {
     using Reg = __m128i;
     static constexpr int kRows = 1;
 
-    static Reg load(const void* p)
-    {
-        return _mm_loadu_si128(static_cast<const __m128i*>(p));
-    }
+    PELKIN_X86_LANE_OPS(_mm, si128)
     static Reg both(const void* table16)
     {
         return load(table16);
     }
-    static Reg set1(char c)
-    {
-        return _mm_set1_epi8(c);
-    }
-    static Reg and_(Reg a, Reg b)
-    {
-        return _mm_and_si128(a, b);
-    }
-    static Reg or_(Reg a, Reg b)
-    {
-        return _mm_or_si128(a, b);
-    }
     static Reg select(Reg mask, Reg a, Reg b)
     {
         return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-    }
-    static Reg add(Reg a, Reg b)
-    {
-        return _mm_add_epi8(a, b);
-    }
-    static Reg cmpgt(Reg a, Reg b)
-    {
-        return _mm_cmpgt_epi8(a, b);
-    }
-    static Reg shuffle(Reg v, Reg index)
-    {
-        return _mm_shuffle_epi8(v, index);
-    }
-    static Reg nibbles_high(Reg v)
-    {
-        return _mm_srli_epi16(v, 4);
-    }
-    static Reg unpacklo(Reg a, Reg b)
-    {
-        return _mm_unpacklo_epi8(a, b);
-    }
-    static Reg unpackhi(Reg a, Reg b)
-    {
-        return _mm_unpackhi_epi8(a, b);
-    }
-    static Reg mid(Reg low, Reg high)
-    {
-        return _mm_alignr_epi8(high, low, kMidBase);
-    }
-    template <int N> static Reg shl(Reg v)
-    {
-        return _mm_slli_si128(v, N);
-    }
-    template <int N> static Reg shr(Reg v)
-    {
-        return _mm_srli_si128(v, N);
     }
     template <int L> static __m128i lane(Reg v)
     {

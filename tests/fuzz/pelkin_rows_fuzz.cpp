@@ -1,6 +1,6 @@
 // libFuzzer target for pelkin's row builders: the fuzzer chooses the width,
 // the offset, the colour switch and the bytes of a block. Every row kernel
-// this machine can run formats the block, and format_row its first row;
+// this machine can run formats the block, and format_block its first row alone;
 // each must stay within the capacity promised for its rows (the sanitizers
 // watch the buffers, which are exactly that size, and the input, which is a
 // heap copy of exactly its own size) and must match the plain reference
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t first = bytes.size() < width ? bytes.size() : width;
     const std::vector<unsigned char> row(bytes.begin(), bytes.begin() + static_cast<long>(first));
     std::vector<char> out(row_capacity(width));
-    const std::size_t len = format_row(out.data(), row.data(), first, width, offset, color);
+    const std::size_t len = format_block(out.data(), row.data(), first, width, offset, color);
     check(
         out.data(), len, out.size(), reference::row(row.data(), first, width, offset, color != 0));
     return 0;

@@ -1,6 +1,6 @@
 // The row builders against the plain reference formatter, on random bytes
-// at random widths and offsets, plain and coloured: format_row as the
-// program uses it, and every row kernel this machine can run, the plain
+// at random widths and offsets, plain and coloured: format_block as the
+// program uses it, one row at a time, and every row kernel this machine can run, the plain
 // one included, called directly on whole blocks, also on input placed flush
 // against a page that cannot be read.
 #include "cpu_features.h"
@@ -28,7 +28,7 @@ std::string built_row(
 {
     std::vector<char> buf(row_capacity(width));
     const std::size_t len =
-        format_row(buf.data(), bytes.data(), bytes.size(), width, offset, color ? 1 : 0);
+        format_block(buf.data(), bytes.data(), bytes.size(), width, offset, color ? 1 : 0);
     EXPECT_LE(len, buf.size());
     return std::string(buf.data(), len);
 }
@@ -373,7 +373,7 @@ TEST(RowKernels, InputAndOutputFlushAgainstAnUnreadablePage)
 TEST(RowKernels, EveryKernelMatchesTheFormatterOfTheProgram)
 {
     // format_block is what the dump loop calls; whatever kernel it picked,
-    // the rows must be those of each kernel, and of format_row row by row.
+    // the rows must be those of each kernel, and of format_block row by row.
     std::mt19937_64 rng(99);
     const std::vector<unsigned char> bytes = random_bytes(rng, 16 * 40 + 9);
     for (bool color : {false, true}) {
