@@ -19,10 +19,7 @@ using namespace x86;
 
 // The register operations of rows_x86.h on 256-bit registers: two lanes.
 struct Ops256 {
-    using Reg = __m256i;
-    static constexpr int kRows = 2;
-
-    PELKIN_X86_LANE_OPS(_mm256, si256)
+    PELKIN_X86_LANE_OPS(__m256i, 2, _mm256, si256)
     static Reg both(const void* table16)
     {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(table16)));

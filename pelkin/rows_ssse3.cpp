@@ -24,10 +24,7 @@ using namespace x86;
 
 // The register operations of rows_x86.h on 128-bit registers: one lane.
 struct Ops128 {
-    using Reg = __m128i;
-    static constexpr int kRows = 1;
-
-    PELKIN_X86_LANE_OPS(_mm, si128)
+    PELKIN_X86_LANE_OPS(__m128i, 1, _mm, si128)
     static Reg both(const void* table16)
     {
         return load(table16);

@@ -131,60 +131,27 @@ inline void store8(void* p, __m128i v)
 //
 // SSSE3 and AVX2 spell most of them alike, but for the prefix of the name
 // (_mm, _mm256) and the name of a whole register (si128, si256), so those
-// are written here once; a kernel's Ops adds both, select and lane.
-#define PELKIN_X86_LANE_OPS(P, W)                                                                  \
-    static Reg load(const void* p)                                                                 \
-    {                                                                                              \
-        return P##_loadu_##W(static_cast<const Reg*>(p));                                          \
-    }                                                                                              \
-    static Reg set1(char c)                                                                        \
-    {                                                                                              \
-        return P##_set1_epi8(c);                                                                   \
-    }                                                                                              \
-    static Reg and_(Reg a, Reg b)                                                                  \
-    {                                                                                              \
-        return P##_and_##W(a, b);                                                                  \
-    }                                                                                              \
-    static Reg or_(Reg a, Reg b)                                                                   \
-    {                                                                                              \
-        return P##_or_##W(a, b);                                                                   \
-    }                                                                                              \
-    static Reg add(Reg a, Reg b)                                                                   \
-    {                                                                                              \
-        return P##_add_epi8(a, b);                                                                 \
-    }                                                                                              \
-    static Reg cmpgt(Reg a, Reg b)                                                                 \
-    {                                                                                              \
-        return P##_cmpgt_epi8(a, b);                                                               \
-    }                                                                                              \
-    static Reg shuffle(Reg v, Reg index)                                                           \
-    {                                                                                              \
-        return P##_shuffle_epi8(v, index);                                                         \
-    }                                                                                              \
-    static Reg nibbles_high(Reg v)                                                                 \
-    {                                                                                              \
-        return P##_srli_epi16(v, 4);                                                               \
-    }                                                                                              \
-    static Reg unpacklo(Reg a, Reg b)                                                              \
-    {                                                                                              \
-        return P##_unpacklo_epi8(a, b);                                                            \
-    }                                                                                              \
-    static Reg unpackhi(Reg a, Reg b)                                                              \
-    {                                                                                              \
-        return P##_unpackhi_epi8(a, b);                                                            \
-    }                                                                                              \
-    static Reg mid(Reg low, Reg high)                                                              \
-    {                                                                                              \
-        return P##_alignr_epi8(high, low, kMidBase);                                               \
-    }                                                                                              \
-    template <int N> static Reg shl(Reg v)                                                         \
-    {                                                                                              \
-        return P##_slli_##W(v, N);                                                                 \
-    }                                                                                              \
-    template <int N> static Reg shr(Reg v)                                                         \
-    {                                                                                              \
-        return P##_srli_##W(v, N);                                                                 \
-    }
+// are written here once, with the register type R and the rows it holds; a
+// kernel's Ops adds both, select and lane.  One line each, which the
+// formatter would spread over four.
+// clang-format off
+#define PELKIN_X86_LANE_OPS(R, ROWS, P, W)                                                         \
+    using Reg = R;                                                                                 \
+    static constexpr int kRows = ROWS;                                                             \
+    static Reg load(const void* p) { return P##_loadu_##W(static_cast<const Reg*>(p)); }           \
+    static Reg and_(Reg a, Reg b) { return P##_and_##W(a, b); }                                    \
+    static Reg or_(Reg a, Reg b) { return P##_or_##W(a, b); }                                      \
+    static Reg set1(char c) { return P##_set1_epi8(c); }                                           \
+    static Reg add(Reg a, Reg b) { return P##_add_epi8(a, b); }                                    \
+    static Reg cmpgt(Reg a, Reg b) { return P##_cmpgt_epi8(a, b); }                                \
+    static Reg nibbles_high(Reg v) { return P##_srli_epi16(v, 4); }                                \
+    static Reg shuffle(Reg v, Reg index) { return P##_shuffle_epi8(v, index); }                    \
+    static Reg unpacklo(Reg a, Reg b) { return P##_unpacklo_epi8(a, b); }                          \
+    static Reg mid(Reg low, Reg high) { return P##_alignr_epi8(high, low, kMidBase); }             \
+    static Reg unpackhi(Reg a, Reg b) { return P##_unpackhi_epi8(a, b); }                          \
+    template <int N> static Reg shl(Reg v) { return P##_slli_##W(v, N); }                          \
+    template <int N> static Reg shr(Reg v) { return P##_srli_##W(v, N); }
+// clang-format on
 
 // The digits of 16 bytes a lane as a stream of 32, the high and the low
 // digit of byte 0, then of byte 1, and so on, in the three registers that

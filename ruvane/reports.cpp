@@ -13,32 +13,15 @@ int gShowFilename;
 int gFilenameWasPrinted;
 const char* gName;
 
-// The colour roles.  Each writes nothing unless colour was asked for.
-void VTABS()
-{
-    if (gColor)
-        setcolors(32, 40, 0);
-}
-void TABS()
-{
-    if (gColor)
-        setcolors(37, 41, 1);
-}
-void VLINES()
-{
-    if (gColor)
-        setcolors(35, 40, 0);
-}
-void LINES()
-{
-    if (gColor)
-        setcolors(37, 41, 1);
-}
-void RESET()
-{
-    if (gColor)
-        resetcolors();
-}
+// The colour roles.  Each writes nothing unless colour was asked for.  They
+// read best as a table, one role a line.
+// clang-format off
+void VTABS() { if (gColor) setcolors(32, 40, 0); }
+void TABS() { if (gColor) setcolors(37, 41, 1); }
+void VLINES() { if (gColor) setcolors(35, 40, 0); }
+void LINES() { if (gColor) setcolors(37, 41, 1); }
+void RESET() { if (gColor) resetcolors(); }
+// clang-format on
 
 void begin_report(void (*role)())
 {
