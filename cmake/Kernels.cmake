@@ -37,7 +37,9 @@ endfunction()
 # A libFuzzer target fuzz_<name>. The product's sources are compiled into it
 # rather than linked from their library, so that they carry the coverage
 # instrumentation that guides the fuzzer. Every target lands in tests/fuzz
-# of the build tree, where CI looks for fuzz_* programs.
+# of the build tree, and is a test of its own, fuzz.<name>: it runs for
+# TEXTKIT_FUZZ_SECONDS from the corpus that its earlier runs in this build
+# tree have left (tests/fuzz/corpus_<name>), and fails on the first fault.
 function(textkit_add_fuzzer name source)
   cmake_parse_arguments(PARSE_ARGV 2 _fuzz "" "" "SOURCES;INCLUDE_DIRS;DEFINITIONS;LINK_OPTIONS")
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -50,4 +52,11 @@ function(textkit_add_fuzzer name source)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer ${_fuzz_LINK_OPTIONS})
   set_target_properties(fuzz_${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests/fuzz)
+  set(corpus ${PROJECT_BINARY_DIR}/tests/fuzz/corpus_${name})
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME fuzz.${name}
+    COMMAND fuzz_${name} -max_total_time=${TEXTKIT_FUZZ_SECONDS} -print_final_stats=1 ${corpus})
+  # The time-out leaves room for the start-up and for the last input's run.
+  math(EXPR timeout "${TEXTKIT_FUZZ_SECONDS} + 120")
+  set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT ${timeout} LABELS fuzz)
 endfunction()
