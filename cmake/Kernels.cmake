@@ -22,13 +22,16 @@ endif()
 # Appends <file> to the list in <sources-var> where this build has kernels of
 # <family>, compiled with the options given for that file alone (the
 # instruction set it is written for, beyond the family's baseline).
+#
+# Every function of a kernel's file starts on a 64-byte line.  A hot loop
+# that crosses a line where it did not before runs measurably slower on some
+# processors (8% for ruvane's scan on AMD's Zen 5), and without this a change
+# anywhere else in the program could move it there.
 function(textkit_add_kernel var family file)
   if(NOT family STREQUAL TEXTKIT_KERNEL_FAMILY)
     return()
   endif()
-  if(ARGN)
-    set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "${ARGN}")
-  endif()
+  set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "-falign-functions=64;${ARGN}")
   set(${var} ${${var}} ${file} PARENT_SCOPE)
 endfunction()
 
