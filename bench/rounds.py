@@ -90,12 +90,18 @@ def mb(n):
 
 
 def short_cpu(results):
-    return results["machine"]["cpu"]
+    """The CPU's name with its family and model where they were read: one
+    name can cover processors whose ratios differ by half."""
+    m = results["machine"]
+    if "family" in m:
+        return "%s (CPU family %s, model %s)" % (m["cpu"], m["family"], m["model"])
+    return m["cpu"]
 
 
 def machine_text(results):
     m = results["machine"]
-    return "%s, %d cores, %s GiB, %s" % (m["cpu"], m["cores"], m["memory_gib"], m["system"])
+    return "%s, %d cores, %s GiB, %s" % (short_cpu(results), m["cores"], m["memory_gib"],
+                                         m["system"])
 
 
 # ---------------------------------------------------------------- summary
@@ -205,11 +211,14 @@ def cell(text):
 def machine():
     cpu = ""
     flags = set()
+    ids = {}
     try:
         for line in open("/proc/cpuinfo"):
             key, _, value = line.partition(":")
             if key.strip() == "model name" and not cpu:
                 cpu = value.strip()
+            if key.strip() in ("cpu family", "model") and key.strip() not in ids:
+                ids[key.strip()] = value.strip()
             if key.strip() in ("flags", "Features") and not flags:
                 flags = set(value.split())
     except OSError:
@@ -224,8 +233,11 @@ def machine():
     isa = [name for flag, name in (("avx2", "AVX2"), ("avx512bw", "AVX-512"),
                                    ("asimd", "NEON")) if flag in flags]
     u = os.uname()
-    return {"cpu": cpu or u.machine, "cores": os.cpu_count(), "memory_gib": memory,
-            "system": "%s %s" % (u.sysname, u.release), "vector": isa}
+    found = {"cpu": cpu or u.machine, "cores": os.cpu_count(), "memory_gib": memory,
+             "system": "%s %s" % (u.sysname, u.release), "vector": isa}
+    if len(ids) == 2:
+        found.update(family=ids["cpu family"], model=ids["model"])
+    return found
 
 
 def git(*args):
