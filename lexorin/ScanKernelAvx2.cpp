@@ -76,6 +76,43 @@ struct Avx2Bytes {
     }
 };
 
+// SpellCheck's and AcronymToWord's skip, which looks for the first word start
+// whose byte passes AtLeast. Most chunks it passes over have no such byte
+// anywhere, and those need no white-space mask: the bytes are tested first,
+// with no mask made of them. Only a chunk where some byte passes has its word
+// starts found, still in registers, as the bytes after a white one that are
+// not white themselves; the byte before a chunk is read with it, so that no
+// chunk depends on the one before. The first chunk of a run, whose byte
+// before is not in it, goes the way of the generic walk.
+template <>
+std::size_t SkipChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, SkipState& state)
+{
+    if (chunks == 0)
+        return 0;
+    const std::uint64_t first = Starts(Avx2Bytes::White(p), state.open) &
+        Avx2Bytes::AtLeast(p, state.least, state.flip);
+    if (first != 0)
+        return Ctz(first);
+    const __m256i least = _mm256_set1_epi8(static_cast<char>(state.least));
+    const __m256i flip = _mm256_set1_epi8(static_cast<char>(state.flip));
+    for (std::size_t k = 1; k < chunks; ++k) {
+        const unsigned char* q = p + 64 * k;
+        const __m256i low = AtLeast32(q, least, flip);
+        const __m256i high = AtLeast32(q + 32, least, flip);
+        const __m256i any = _mm256_or_si256(low, high);
+        if (_mm256_testz_si256(any, any))
+            continue;
+        const __m256i found_low = _mm256_and_si256(low, _mm256_andnot_si256(White32(q), White32(q - 1)));
+        const __m256i found_high =
+            _mm256_and_si256(high, _mm256_andnot_si256(White32(q + 32), White32(q + 31)));
+        const __m256i found = _mm256_or_si256(found_low, found_high);
+        if (!_mm256_testz_si256(found, found))
+            return 64 * k + Ctz(Bits(found_low, found_high));
+    }
+    state.open = (~Avx2Bytes::White(p + 64 * (chunks - 1))) >> 63;
+    return 64 * chunks;
+}
+
 // WordLengths' walk, four chunks at a time, one in each 64-bit lane of a
 // register. The generic walk sorts every word by its length with a counter
 // store each; here the words of up to kCounted bytes are counted a group of
