@@ -102,6 +102,13 @@ inline bool MayHoldRun(std::uint64_t x, unsigned n)
     return RunsOfAtLeast(x, n) != 0;
 }
 
+// The top bit of each byte of x that is 0, the others clear.
+inline std::uint64_t ZeroBytes(std::uint64_t x)
+{
+    const std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    return ~(((x & low7) + low7) | x) & ~low7;
+}
+
 // What a chunk walk needs to know about the word that runs into a chunk:
 // its start bit, for the word-start masks: the byte before the chunk was
 // not white space.
@@ -173,7 +180,38 @@ template <class Bytes> void InfoChunks(const unsigned char* p, std::size_t chunk
     const unsigned char* const end = p + 64 * chunks;
     while (p != end) {
         std::uint64_t white = 0;
-        if (t.shortest == 1) {
+        if (t.shortest == 1 && t.longest >= 22 && t.run < 64 && t.run + 7 <= t.longest) {
+            // The same with a cheaper test, once the longest is 22 or more.
+            // A byte of the white-space mask that is 0 stands for eight
+            // non-blanks in a row, from a multiple of 8. A word longer than
+            // the longest has 23 bytes or more, and so two such bytes in a
+            // row: in one chunk, or the last of one chunk and the first of
+            // the next. A chunk with neither holds no word of 23 or more;
+            // its first word (the one that runs in) has at most 15 bytes in
+            // it, and at most 7 unless the chunk before ended in fewer than
+            // 8, so it is not longer than the longest either, unless the
+            // chunk before ended in a run of longest - 6 or more (`prev`
+            // below `bound`). The masks of the chunk before are kept, not
+            // the run: its top bit says whether a word runs in.
+            const std::uint64_t bound =
+                t.longest < 70 ? std::uint64_t(1) << (70 - t.longest) : 0;
+            std::uint64_t prev = std::uint64_t(1) << (63 - t.run);
+            std::uint64_t zeros_before = ZeroBytes(prev);
+            std::uint64_t count = t.count;
+            for (; p != end; p += 64) {
+                white = Bytes::White(p);
+                count += Popcount(~white & ((white << 1) | (prev >> 63)));
+                const std::uint64_t zeros = ZeroBytes(white);
+                if ((zeros & ((zeros << 8) | (zeros_before >> 56))) != 0 || prev < bound)
+                    break;
+                prev = white;
+                zeros_before = zeros;
+            }
+            t.count = count;
+            t.run = Clz(prev); // prev is not 0: a chunk without white space stops the loop
+            if (p == end)
+                break;
+        } else if (t.shortest == 1) {
             // Once the shortest is 1, most chunks need only their count. A
             // word longer than the longest has at least `half` of its bytes
             // in one chunk, where MayHoldRun sees them, or it ran in from a

@@ -19,7 +19,10 @@ KernelList FindKernels()
     if (features.avx2 && features.popcnt && features.bmi1) {
         kernels.add(LEXORIN_KERNEL("avx2", Avx2));
         // WordLengths counts a chunk's words by their lengths all at once
-        // with AVX-512; every other walk stays with AVX2.
+        // with AVX-512, which took 0.9 of the AVX2 walk's processor time
+        // where it was timed (Zen 5); every other walk stays with AVX2, as
+        // 512-bit registers did not make them faster. The choice rests on
+        // the features alone, never on the model.
         if (features.avx512f && features.avx512bw && features.avx512vpopcntdq)
             kernels.add(ScanKernel {"avx512", ScanMasksAvx2, InfoChunksAvx2, LengthChunksAvx512,
                 FirstChunksAvx2, SkipChunksAvx2});

@@ -980,6 +980,45 @@ TEST(ChunkWalks, StayInsideTheirInput)
         });
 }
 
+// A word of each length around the edges that the walks count by (the
+// lengths their registers hold, a chunk, two), at every place in a chunk,
+// among one-byte words, and with a word of every length or none right before
+// it: the walks, handed the chunks one at a time and all at once, against
+// the reference.
+TEST(ChunkWalks, WordsOfEveryLengthAtEveryPlace)
+{
+    std::mt19937 random(37);
+    const std::size_t sizes[] = {
+        1, 2, 3, 6, 7, 8, 11, 12, 13, 14, 15, 16, 17, 24, 25, 48, 49, 63, 64, 65, 127, 130};
+    for (std::size_t size : sizes) {
+        for (std::size_t at = 0; at < 64; ++at) {
+            // Chunk 0: one-byte words. Chunk 1 from `at`: a word of `before`
+            // bytes, a blank, and the word under test, which may run on into
+            // chunks 2 and 3; after it, one-byte words again.
+            std::string bytes(320, ' ');
+            for (std::size_t i = 0; i < 320; i += 2)
+                bytes[i] = 'f';
+            const std::size_t before = at % 5 == 0 ? 0 : at % 17;
+            std::size_t from = 64 + at;
+            bytes[from - 1] = ' ';
+            if (before != 0) {
+                bytes.replace(from, before + 1, std::string(before, 'b') + "\n");
+                from += before + 1;
+            }
+            bytes.replace(from, size, std::string(size, 'w'));
+            bytes[from + size] = '\r';
+            for (const ScanKernel& kernel : UsableKernels()) {
+                for (std::size_t run : {std::size_t(1), std::size_t(5)}) {
+                    SCOPED_TRACE(std::string(kernel.name) + ", a word of " + std::to_string(size) +
+                        " at " + std::to_string(from) + ", runs of " + std::to_string(run));
+                    CheckChunkWalks(kernel, reinterpret_cast<const unsigned char*>(bytes.data()), 5,
+                        random, [&] { return run; });
+                }
+            }
+        }
+    }
+}
+
 namespace {
 
 // SpellCheck by the plain rules: the folded words in file order, the first
