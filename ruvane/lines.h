@@ -50,7 +50,7 @@ struct Kernel {
 // needs.  A kernel added without its slot stops the first run that lists it,
 // loudly, rather than write past the end.
 struct KernelList {
-    static constexpr size_t kCapacity = 1 + 2 * RUVANE_KERNELS_X86 + RUVANE_KERNELS_NEON;
+    static constexpr size_t kCapacity = 1 + 3 * RUVANE_KERNELS_X86 + RUVANE_KERNELS_NEON;
     Kernel items[kCapacity];
     size_t count;
 
@@ -104,6 +104,7 @@ bool scan_lines_plain(const char* p, size_t n, uint64_t limit, LineCounts* out);
 #if RUVANE_KERNELS_X86
 bool scan_lines_sse2(const char* p, size_t n, uint64_t limit, LineCounts* out);
 bool scan_lines_avx2(const char* p, size_t n, uint64_t limit, LineCounts* out);
+bool scan_lines_avx512(const char* p, size_t n, uint64_t limit, LineCounts* out);
 #endif
 #if RUVANE_KERNELS_NEON
 bool scan_lines_neon(const char* p, size_t n, uint64_t limit, LineCounts* out);
