@@ -22,11 +22,18 @@ void find_kernels()
     k.add({"plain", scan_lines_plain});
 #if RUVANE_KERNELS_X86
     // SSE2 is part of every x86-64 CPU; AVX2 has to be asked for, and so do
-    // POPCNT, BMI1 and LZCNT, which the AVX2 kernel uses too.
+    // POPCNT, BMI1 and LZCNT, which the AVX2 kernel uses too.  The AVX-512
+    // kernel (F and BW, with the same three) comes last, and so is chosen,
+    // wherever the detector reports those features: the choice rests on
+    // features alone, never on the CPU's model.  It ran faster than the
+    // AVX2 kernel on the machine it was measured on (docs/kernels.md).
     k.add({"sse2", scan_lines_sse2});
     const lines::cpu::CpuFeatures cpu = lines::cpu::detect_cpu_features();
-    if (cpu.avx2 && cpu.popcnt && cpu.bmi1 && cpu.lzcnt)
+    if (cpu.avx2 && cpu.popcnt && cpu.bmi1 && cpu.lzcnt) {
         k.add({"avx2", scan_lines_avx2});
+        if (cpu.avx512f && cpu.avx512bw)
+            k.add({"avx512", scan_lines_avx512});
+    }
 #endif
 #if RUVANE_KERNELS_NEON
     // NEON is part of every 64-bit ARM CPU: nothing to ask.

@@ -2,7 +2,7 @@
 // that counts its lines and TABs and measures every line against the limit.
 //
 // The pass comes as a plain C++ kernel, which every build has, on x86-64 as
-// SSE2 and AVX2 kernels, and on 64-bit ARM as a NEON kernel.  Every kernel
+// SSE2, AVX2 and AVX-512 kernels, and on 64-bit ARM as a NEON kernel.  Every kernel
 // gives the same results for every block; they differ only in speed.
 #ifndef RUVANE_LINES_H
 #define RUVANE_LINES_H
@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 // The instruction sets this build has kernels for, one condition each: x86-64
-// (SSE2 and AVX2) and little-endian 64-bit ARM (NEON), unless the portable
+// (SSE2, AVX2 and AVX-512) and little-endian 64-bit ARM (NEON), unless the portable
 // build asks for the plain kernel alone.  The build's list of kernel files
 // (textkit_add_kernel) follows the same conditions.
 #if defined(__x86_64__) && !TEXTKIT_PORTABLE
@@ -41,7 +41,7 @@ struct LineCounts {
 typedef bool (*LineScanFn)(const char* p, size_t n, uint64_t limit, LineCounts* out);
 
 struct Kernel {
-    const char* name; // "plain", "sse2", "avx2" or "neon"
+    const char* name; // "plain", "sse2", "avx2", "avx512" or "neon"
     LineScanFn fn;
 };
 
@@ -50,7 +50,7 @@ struct Kernel {
 // needs.  A kernel added without its slot stops the first run that lists it,
 // loudly, rather than write past the end.
 struct KernelList {
-    static constexpr size_t kCapacity = 1 + 2 * RUVANE_KERNELS_X86 + RUVANE_KERNELS_NEON;
+    static constexpr size_t kCapacity = 1 + 3 * RUVANE_KERNELS_X86 + RUVANE_KERNELS_NEON;
     Kernel items[kCapacity];
     size_t count;
 
@@ -104,6 +104,7 @@ bool scan_lines_plain(const char* p, size_t n, uint64_t limit, LineCounts* out);
 #if RUVANE_KERNELS_X86
 bool scan_lines_sse2(const char* p, size_t n, uint64_t limit, LineCounts* out);
 bool scan_lines_avx2(const char* p, size_t n, uint64_t limit, LineCounts* out);
+bool scan_lines_avx512(const char* p, size_t n, uint64_t limit, LineCounts* out);
 #endif
 #if RUVANE_KERNELS_NEON
 bool scan_lines_neon(const char* p, size_t n, uint64_t limit, LineCounts* out);

@@ -37,29 +37,6 @@ inline uint8x8_t top_bits(const uint8x16x4_t& c)
 // its NULs in bits 3 to 5, while line feeds only ever carry out of bit 7.
 alignas(16) const unsigned char kClasses[16] = {8, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x80};
 
-// Leading and trailing zeros of a 64-bit value that may be 0, for which the
-// CPU's count gives 64.  In assembly, since the compiler's built-ins leave 0
-// undefined, and a test for it would turn into a branch on whether a chunk
-// holds a line feed: as good as random in ordinary text, and a mispredicted
-// branch costs more than the rest of the walk.
-inline uint64_t leading_zeros(uint64_t v)
-{
-    uint64_t r;
-    __asm__("clz %0, %1" : "=r"(r) : "r"(v));
-    return r;
-}
-inline uint64_t trailing_zeros(uint64_t v)
-{
-    uint64_t r;
-    __asm__("rbit %0, %1" : "=r"(r) : "r"(v));
-    return leading_zeros(r);
-}
-
-int popcount_neon(uint64_t v)
-{
-    return __builtin_popcountll(v);
-}
-
 // Sixteen byte lanes summed up.
 inline uint64_t sum_lanes(uint8x16_t v)
 {
@@ -74,7 +51,7 @@ template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, Li
     // The line feeds of each chunk, counted in 16-bit lanes; a mask's
     // population count goes into them at one instruction a chunk.
     uint16x4_t feeds = vdup_n_u16(0);
-    Walk w = {};
+    Walk w = start_walk(limit);
 
     // The lines so far: those summed up and those still in the lanes.
     auto lines_so_far = [&]() {
@@ -82,9 +59,9 @@ template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, Li
     };
 
     // One chunk: its TABs and NULs into byte lanes, its line feeds.
-    auto chunk = [&](const unsigned char* q, uint64_t base) __attribute__((always_inline))
+    auto chunk = [&](const char* q) __attribute__((always_inline))
     {
-        const uint8x16x4_t v = vld4q_u8(q);
+        const uint8x16x4_t v = vld4q_u8(reinterpret_cast<const unsigned char*>(q));
         const uint8x16x4_t c = {{vqtbl1q_u8(classes, v.val[0]), vqtbl1q_u8(classes, v.val[1]),
             vqtbl1q_u8(classes, v.val[2]), vqtbl1q_u8(classes, v.val[3])}};
         const uint8x16_t sum = vaddq_u8(vaddq_u8(c.val[0], c.val[1]), vaddq_u8(c.val[2], c.val[3]));
@@ -92,26 +69,11 @@ template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, Li
         nuls = vorrq_u8(nuls, sum);
         const uint8x8_t bits = top_bits(c);
         const uint64_t nl = vget_lane_u64(vreinterpret_u64_u8(bits), 0);
-        if (ShortLimit) {
-            take_line_feeds<popcount_neon, true>(w, nl, base, limit);
-            return;
-        }
-        const uint8x8_t counts = vcnt_u8(bits);
-        // With a limit of 63 or more only the first line feed of a chunk can
-        // end a long line.  A chunk without one goes through the same
-        // instructions: its length is masked to 0 and the line start kept, so
-        // that only a long line branches.  The mask comes from the count of
-        // trailing zeros, which is 64 for such a chunk alone, rather than from
-        // a test of the mask, which the compiler would turn into a branch.
-        const uint64_t first = trailing_zeros(nl);
-        const uint64_t has = (first >> 6) - 1;
-        const uint64_t len = (base + first - w.start) & has;
-        w.start += (base + 64 - leading_zeros(nl) - w.start) & has;
         // The line number is wanted only for a long line, and so worked out
         // only then.
-        if (__builtin_expect(len > limit, 0))
-            measure(w, len, lines_so_far() + 1, limit);
-        feeds = vpadal_u8(feeds, counts);
+        take_line_feeds<ShortLimit>(w, nl, limit, [&] { return lines_so_far() + 1; });
+        if (!ShortLimit)
+            feeds = vpadal_u8(feeds, vcnt_u8(bits));
     };
     // Byte lanes take four TABs a chunk in their low seven bits, so they are
     // summed up every 31 chunks, before those can overflow; the 16-bit lanes
@@ -124,32 +86,8 @@ template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, Li
         w.c.lines += vaddv_u16(feeds);
         feeds = vdup_n_u16(0);
     };
-
-    // Positions are addresses, which spares the loop a counter: the walk
-    // only ever takes one from another.
-    const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
-    const unsigned char* const whole = q + (n & ~size_t(63));
-    w.start = reinterpret_cast<uintptr_t>(q);
-    while (q < whole) {
-        const unsigned char* const stop =
-            static_cast<size_t>(whole - q) > 31 * 64 ? q + 31 * 64 : whole;
-        // Two chunks a round, which halves what the loop itself costs.
-#pragma GCC unroll 2
-        for (; q < stop; q += 64)
-            chunk(q, reinterpret_cast<uintptr_t>(q));
-        sum_up();
-    }
-    const size_t rest = n & 63;
-    if (rest != 0) {
-        char padded[64];
-        const char* copy = pad_tail(padded, reinterpret_cast<const char*>(q), rest);
-        chunk(reinterpret_cast<const unsigned char*>(copy), reinterpret_cast<uintptr_t>(q));
-        sum_up();
-    }
-    if (vmaxvq_u8(vandq_u8(nuls, vdupq_n_u8(0x38))) != 0)
-        return false;
-    *out = w.c;
-    return true;
+    each_chunk<31>(p, n, chunk, sum_up);
+    return finish_walk(w, vmaxvq_u8(vandq_u8(nuls, vdupq_n_u8(0x38))) != 0, out);
 }
 
 } // namespace

@@ -11,12 +11,12 @@
 namespace {
 
 // SSE2 has no popcount instruction.
-int popcount_swar(uint64_t v)
+inline uint64_t popcount_swar(uint64_t v)
 {
     v = v - ((v >> 1) & 0x5555555555555555ull);
     v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
     v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0full;
-    return static_cast<int>((v * 0x0101010101010101ull) >> 56);
+    return (v * 0x0101010101010101ull) >> 56;
 }
 
 template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, LineCounts* out)
@@ -25,35 +25,35 @@ template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, Li
     const __m128i tab = _mm_set1_epi8('\t');
     const __m128i zero = _mm_setzero_si128();
     __m128i nul = zero;
-    Walk w = {};
-    char padded[64];
+    __m128i tabs = zero;
+    Walk w = start_walk(limit);
 
-    uint64_t base = 0;
-    while (base < n) {
-        // TABs are counted in byte lanes, four a chunk at most, so 63
-        // chunks cannot overflow them; then they are summed up.
-        __m128i tabs = zero;
-        for (int round = 0; round < 63 && base < n; round++, base += 64) {
-            const char* q = n - base >= 64 ? p + base : pad_tail(padded, p + base, n - base);
-            uint64_t nl = 0;
-            for (int k = 0; k < 4; k++) {
-                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
-                nl |= static_cast<uint64_t>(
-                          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
-                    << (16 * k);
-                tabs = _mm_sub_epi8(tabs, _mm_cmpeq_epi8(v, tab));
-                nul = _mm_or_si128(nul, _mm_cmpeq_epi8(v, zero));
-            }
-            take_line_feeds<popcount_swar, ShortLimit>(w, nl, base, limit);
+    auto chunk = [&](const char* q) __attribute__((always_inline))
+    {
+        uint64_t nl = 0;
+        for (int k = 0; k < 4; k++) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
+            nl |= static_cast<uint64_t>(
+                      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
+                << (16 * k);
+            tabs = _mm_sub_epi8(tabs, _mm_cmpeq_epi8(v, tab));
+            nul = _mm_or_si128(nul, _mm_cmpeq_epi8(v, zero));
         }
-        __m128i sums = _mm_sad_epu8(tabs, zero);
+        const uint64_t lines = w.c.lines;
+        take_line_feeds<ShortLimit>(w, nl, limit, [lines] { return lines + 1; });
+        if (!ShortLimit)
+            w.c.lines += popcount_swar(nl);
+    };
+    // TABs are counted in byte lanes, four a chunk at most, so 63 chunks
+    // cannot overflow them; then they are summed up.
+    auto sum_tabs = [&]() {
+        const __m128i sums = _mm_sad_epu8(tabs, zero);
         w.c.tabs += static_cast<uint64_t>(_mm_cvtsi128_si64(sums)) +
             static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-    }
-    if (_mm_movemask_epi8(nul) != 0)
-        return false;
-    *out = w.c;
-    return true;
+        tabs = zero;
+    };
+    each_chunk<63>(p, n, chunk, sum_tabs);
+    return finish_walk(w, _mm_movemask_epi8(nul) != 0, out);
 }
 
 } // namespace

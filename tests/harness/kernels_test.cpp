@@ -7,7 +7,9 @@
 // What is expected, by build:
 //   TEXTKIT_PORTABLE        every deliverable runs its plain kernel
 //   x86-64                  AVX2 where the processor has it; otherwise SSE2
-//                           for ruvane and Lexorin, SSSE3 (or plain) for pelkin
+//                           for ruvane and Lexorin, SSSE3 (or plain) for pelkin;
+//                           AVX-512 (F and BW) before AVX2 for ruvane, and
+//                           (F, BW and VPOPCNTDQ) for Lexorin
 //   64-bit ARM              NEON for all three where it is little-endian,
 //                           as every Debian arm64 is
 //   anything else           plain
@@ -43,7 +45,8 @@ TEST(Kernels, EachDeliverableRunsTheBestItsBuildAndProcessorAllow)
     const auto r = lines::cpu::detect_cpu_features();
     const auto p = rows::cpu::detect_cpu_features();
     const auto l = PX482::detail::cpu::detect_cpu_features();
-    ruvane = r.avx2 && r.popcnt && r.bmi1 && r.lzcnt ? "avx2" : "sse2";
+    const bool ruvane_avx2 = r.avx2 && r.popcnt && r.bmi1 && r.lzcnt;
+    ruvane = ruvane_avx2 ? (r.avx512f && r.avx512bw ? "avx512" : "avx2") : "sse2";
     pelkin = p.ssse3 ? (p.avx2 ? "avx2" : "ssse3") : "plain";
     const bool avx2 = l.avx2 && l.popcnt && l.bmi1;
     lexorin = avx2 ? (l.avx512f && l.avx512bw && l.avx512vpopcntdq ? "avx512" : "avx2") : "sse2";

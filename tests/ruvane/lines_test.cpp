@@ -181,6 +181,31 @@ TEST(LineScanners, DenseBlocksThenALongLine)
     }
 }
 
+// One line just under, at and just over each limit around the chunk size,
+// its line feed moved over every place of a chunk by a short line before
+// it, and followed by lines that end on the chunk edges: a walk that takes
+// the wrong line feed of a chunk as the first or the last, or keeps the
+// wrong length for the line left open, shows here.
+TEST(LineScanners, OneLineAtEveryPlaceAroundEachLimit)
+{
+    const uint64_t limits[] = {1, 62, 63, 64, 65, 126, 127, 128};
+    for (uint64_t limit : limits) {
+        for (uint64_t len : {limit - 1, limit, limit + 1, limit + 64}) {
+            for (size_t shift = 0; shift <= 64; shift++) {
+                std::string block;
+                if (shift != 0)
+                    block += std::string(shift - 1, '\t') + "\n";
+                block += std::string(len, 'a') + "\n";
+                block += std::string(64 - block.size() % 64 + 63, 'b') + "\n";
+                block += std::string(63, 'c') + "\n";
+                SCOPED_TRACE("limit " + std::to_string(limit) + ", line of " +
+                    std::to_string(len) + " after " + std::to_string(shift) + " bytes");
+                expect_same(block, limit);
+            }
+        }
+    }
+}
+
 // Blocks that end right before a page nobody may touch, and blocks that
 // start right after one: a kernel that loads a byte outside its block dies.
 TEST(LineScanners, BlocksFlushAgainstAnInaccessiblePage)
@@ -225,7 +250,7 @@ TEST(LineScanners, TheChosenOneIsUsable)
     EXPECT_EQ(kernels.items[0].fn, &scan_lines_plain);
     EXPECT_STREQ(chosen_kernel().name, kernels.items[kernels.count - 1].name);
     EXPECT_EQ(chosen_kernel().fn, kernels.items[kernels.count - 1].fn);
-    const std::set<std::string> known = {"plain", "sse2", "ssse3", "avx2", "neon"};
+    const std::set<std::string> known = {"plain", "sse2", "ssse3", "avx2", "avx512", "neon"};
     std::set<std::string> seen;
     for (const Kernel& k : kernels) {
         EXPECT_EQ(known.count(k.name), 1u) << k.name;
