@@ -252,8 +252,10 @@ inline void Tally(LengthTally& t, std::uint64_t size)
         AddClamped(t.slots[size], 1);
 }
 
+// WordLengths' walk, word by word: every kernel's, but where a kernel file
+// has one of its own for most chunks (ScanKernelAvx2.cpp, ScanKernelNeon.cpp).
 template <class Bytes>
-void LengthChunks(const unsigned char* p, std::size_t chunks, LengthTally& tally)
+void LengthsOneByOne(const unsigned char* p, std::size_t chunks, LengthTally& tally)
 {
     LengthTally t = tally;
     // The words that start and end in a chunk are shorter than 64 and are
@@ -305,6 +307,86 @@ void LengthChunks(const unsigned char* p, std::size_t chunks, LengthTally& tally
         AddClamped(
             t.slots[size], counts[0][size] + counts[1][size] + counts[2][size] + counts[3][size]);
     tally = t;
+}
+
+#if defined(__BMI__)
+// The WordLengths walks of AVX2 and AVX-512 count the words of several
+// chunks at once, one chunk to each 64-bit lane of a register, from their
+// starts; a lane sees a word only up to the end of its chunk, and counts
+// none that starts at its first byte, whose start would depend on the lane
+// before. Those words are tallied here instead, chunk by chunk in order: the
+// word at a chunk's first byte (which ran in, or starts there), and the
+// correction for the one that runs on out of it, which the registers counted
+// with the bytes it had in its own chunk. A chunk costs a few scalar
+// instructions this way, with a branch only for a word of 64 bytes or more.
+struct LaneTally {
+    // The place of the last white byte of the chunk before: 63 less the
+    // length so far of the word that runs on past it, below 0 once that word
+    // has run through whole chunks.
+    std::int64_t last;
+    // The words the registers saw that were longer than the lengths they
+    // count.
+    std::uint64_t longer;
+    // ended[n]: the words of n bytes that these tallies took whole, those
+    // that ran into a chunk or start at its first byte and end in it, and
+    // the registers' longer words; ended[0] takes the chunks that hold
+    // neither.
+    std::uint64_t ended[64];
+    // cut[b]: less one for each word that ran on past a chunk whose last
+    // white byte is b, which the registers counted with its 63 - b bytes
+    // there; cut[63] takes the chunks that end in white space.
+    std::uint64_t cut[64];
+};
+
+inline LaneTally StartLanes(const LengthTally& t)
+{
+    LaneTally s = {};
+    s.last = 63 - static_cast<std::int64_t>(t.run);
+    return s;
+}
+
+// The tallies of one chunk whose white-space mask is `white`.
+inline void LaneEdges(std::uint64_t white, LaneTally& s, LengthTally& t)
+{
+    // The trailing zero count of 0 is 64, so that a chunk with no white
+    // space takes the rare way too, with the words of 64 bytes or more.
+    const std::int64_t first = static_cast<std::int64_t>(_tzcnt_u64(white));
+    if (__builtin_expect(first > s.last, 0)) {
+        if (white == 0) {
+            s.last -= 64; // one word through the whole chunk
+            return;
+        }
+        Tally(t, static_cast<std::uint64_t>(63 + first - s.last));
+    } else {
+        ++s.ended[63 + first - s.last];
+    }
+    s.last = 63 ^ Clz(white);
+    --s.cut[s.last];
+}
+
+// Adds everything up into the caller's slots: at_least[n] (for n from 1 to
+// counted + 1) is the number of words of n bytes or more that the registers
+// counted, the last of them s.longer.
+inline void EndLanes(const LaneTally& s, const std::uint64_t* at_least, unsigned counted,
+    LengthTally& t)
+{
+    // Every count here is of words in memory, fewer than its bytes, so the
+    // sums fit (the differences wrap round to what they are); only the
+    // caller's slot can be full.
+    for (std::size_t size = 1; size < 64 && size <= t.limit; ++size) {
+        std::uint64_t n = s.ended[size] + s.cut[63 - size];
+        if (size <= counted)
+            n += at_least[size] - at_least[size + 1];
+        AddClamped(t.slots[size], n);
+    }
+    t.run = static_cast<std::uint64_t>(63 - s.last);
+}
+#endif
+
+template <class Bytes>
+void LengthChunks(const unsigned char* p, std::size_t chunks, LengthTally& tally)
+{
+    LengthsOneByOne<Bytes>(p, chunks, tally);
 }
 
 template <class Bytes>
