@@ -312,56 +312,40 @@ void LengthsOneByOne(const unsigned char* p, std::size_t chunks, LengthTally& ta
 #if defined(__BMI__)
 // The WordLengths walks of AVX2 and AVX-512 count the words of several
 // chunks at once, one chunk to each 64-bit lane of a register, from their
-// starts; a lane sees a word only up to the end of its chunk, and counts
-// none that starts at its first byte, whose start would depend on the lane
-// before. Those words are tallied here instead, chunk by chunk in order: the
-// word at a chunk's first byte (which ran in, or starts there), and the
-// correction for the one that runs on out of it, which the registers counted
-// with the bytes it had in its own chunk. A chunk costs a few scalar
-// instructions this way, with a branch only for a word of 64 bytes or more.
+// last bytes down; a lane sees only the words that lie wholly inside its
+// chunk and do not touch its first byte, whose start would depend on the
+// lane before. The others are tallied here instead, one a chunk, chunk by
+// chunk in order: the word at a chunk's first byte, which ran in from the
+// chunk before or starts there. A chunk costs a few scalar instructions this
+// way, with a branch only for a word of 64 bytes or more.
 struct LaneTally {
-    // The place of the last white byte of the chunk before: 63 less the
-    // length so far of the word that runs on past it, below 0 once that word
-    // has run through whole chunks.
-    std::int64_t last;
+    // As LengthTally's.
+    std::uint64_t run;
     // The words the registers saw that were longer than the lengths they
     // count.
     std::uint64_t longer;
-    // ended[n]: the words of n bytes that these tallies took whole, those
-    // that ran into a chunk or start at its first byte and end in it, and
-    // the registers' longer words; ended[0] takes the chunks that hold
-    // neither.
+    // ended[n]: the words of n bytes that these tallies took, and the
+    // registers' longer words; ended[0] takes the chunks that start with
+    // white space after one that ended in it.
     std::uint64_t ended[64];
-    // cut[b]: less one for each word that ran on past a chunk whose last
-    // white byte is b, which the registers counted with its 63 - b bytes
-    // there; cut[63] takes the chunks that end in white space.
-    std::uint64_t cut[64];
 };
-
-inline LaneTally StartLanes(const LengthTally& t)
-{
-    LaneTally s = {};
-    s.last = 63 - static_cast<std::int64_t>(t.run);
-    return s;
-}
 
 // The tallies of one chunk whose white-space mask is `white`.
 inline void LaneEdges(std::uint64_t white, LaneTally& s, LengthTally& t)
 {
     // The trailing zero count of 0 is 64, so that a chunk with no white
     // space takes the rare way too, with the words of 64 bytes or more.
-    const std::int64_t first = static_cast<std::int64_t>(_tzcnt_u64(white));
-    if (__builtin_expect(first > s.last, 0)) {
+    const std::uint64_t size = s.run + _tzcnt_u64(white);
+    if (__builtin_expect(size > 63, 0)) {
         if (white == 0) {
-            s.last -= 64; // one word through the whole chunk
+            s.run += 64; // one word through the whole chunk
             return;
         }
-        Tally(t, static_cast<std::uint64_t>(63 + first - s.last));
+        Tally(t, size);
     } else {
-        ++s.ended[63 + first - s.last];
+        ++s.ended[size];
     }
-    s.last = 63 ^ Clz(white);
-    --s.cut[s.last];
+    s.run = Clz(white);
 }
 
 // Adds everything up into the caller's slots: at_least[n] (for n from 1 to
@@ -371,15 +355,14 @@ inline void EndLanes(const LaneTally& s, const std::uint64_t* at_least, unsigned
     LengthTally& t)
 {
     // Every count here is of words in memory, fewer than its bytes, so the
-    // sums fit (the differences wrap round to what they are); only the
-    // caller's slot can be full.
+    // sums fit; only the caller's slot can be full.
     for (std::size_t size = 1; size < 64 && size <= t.limit; ++size) {
-        std::uint64_t n = s.ended[size] + s.cut[63 - size];
+        std::uint64_t n = s.ended[size];
         if (size <= counted)
             n += at_least[size] - at_least[size + 1];
         AddClamped(t.slots[size], n);
     }
-    t.run = static_cast<std::uint64_t>(63 - s.last);
+    t.run = s.run;
 }
 #endif
 

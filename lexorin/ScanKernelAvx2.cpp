@@ -116,25 +116,25 @@ std::size_t SkipChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, Sk
 // WordLengths' walk, four chunks at a time, one in each 64-bit lane of a
 // register. The generic walk sorts every word by its length with a counter
 // store each; here the words of up to kCounted bytes are counted a group of
-// chunks at a time instead. Starting from the word starts, each step keeps
-// the bits whose byte is one further into a word than the step before
-// (shift by one, and with the non-blanks), so that step n leaves one bit for
-// each word of n + 1 bytes or more, at its byte n + 1. Counting those bits
-// gives how many words are at least that long, and the words of exactly n
-// are the difference between n and n + 1.
+// chunks at a time instead. Starting from the last bytes of the words, each
+// step keeps the bits whose byte is one further back into a word than the
+// step before (shift by one, and with the non-blanks), so that step n leaves
+// one bit for each word of n + 1 bytes or more. Counting those bits gives
+// how many words are at least that long, and the words of exactly n are the
+// difference between n and n + 1.
 //
 // The counts are kept per byte and summed into 64-bit lanes once a round.
 // The bits of step n are n + 2 or more apart (a word of n + 1 bytes and the
-// white byte after it lie between two), so a byte holds up to four of them
+// white byte before it lie between two), so a byte holds up to four of them
 // at step 0, three at step 1, two up to step 5 and one from step 6 on; each
 // step is counted the cheapest way that its bytes allow, and the steps of
 // one bit a byte two to a counter, in its low and high four bits, so that
 // every counter stays in a register.
 //
-// The registers count no word at a chunk's first byte, and a word that runs
-// on into the next chunk only with the bytes it has in its own; LaneEdges
-// (ChunkWalk.h) sets both right. The longer words, which are rare, are
-// tallied one by one.
+// A lane counts no word that touches its chunk's first or last byte: one
+// word a chunk is left, the one at its first byte, which ran in from the
+// chunk before or starts there, and LaneEdges (ChunkWalk.h) tallies it. The
+// longer words, which are rare, are tallied one by one.
 constexpr unsigned kCounted = 12;
 // Four bits of a shared counter grow by at most 1 a group, and the bytes
 // of the others by at most 4 (the starts of four one-byte words).
@@ -166,10 +166,10 @@ inline __m256i Ones(__m256i m)
     return _mm256_min_epu8(m, _mm256_set1_epi8(1));
 }
 
-// The next step: the bits one byte further into their words.
-inline __m256i Next(__m256i step, __m256i word)
+// The next step: the bits one byte further back into their words.
+inline __m256i Next(__m256i step, __m256i w)
 {
-    return _mm256_and_si256(_mm256_slli_epi64(step, 1), word);
+    return _mm256_andnot_si256(w, _mm256_srli_epi64(step, 1));
 }
 
 // The white-space masks of the group of four chunks at p, a chunk to a lane.
@@ -181,29 +181,36 @@ inline __m256i GroupMasks(const unsigned char* p, std::uint64_t (&white)[4])
         static_cast<long long>(white[2]), static_cast<long long>(white[3]));
 }
 
-// The words of kCounted + 1 bytes or more, whose byte kCounted + 1 is a bit
-// of `step`, tallied one by one.
-inline void LongWords(__m256i step, __m256i word, LaneTally& s)
+// The words of kCounted + 1 bytes or more, whose byte kCounted + 1 from the
+// end is a bit of `step`, tallied one by one from the white-space masks `w`.
+inline void LongWords(__m256i step, __m256i w, LaneTally& s)
 {
     alignas(32) std::uint64_t longs[4];
-    alignas(32) std::uint64_t words[4];
+    alignas(32) std::uint64_t white[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(longs), step);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(words), word);
-    for (unsigned j = 0; j < 4; ++j) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(white), w);
+    // The lanes that hold any.
+    unsigned lanes = static_cast<unsigned>(_mm256_movemask_pd(
+                         _mm256_castsi256_pd(_mm256_cmpeq_epi64(step, _mm256_setzero_si256())))) ^
+        15;
+    do {
+        const unsigned j = Ctz(lanes);
         for (std::uint64_t bits = longs[j]; bits != 0; bits &= bits - 1) {
-            // The byte is at least the 14th of the chunk, so a white bit (or
-            // the end of the chunk) comes within 51 of it.
-            ++s.ended[kCounted + Ctz(~(words[j] >> Ctz(bits)))];
+            // The word runs back from the bit to the white byte before it,
+            // which the lane has, as the word does not touch its first byte.
+            ++s.ended[kCounted + Clz(white[j] << (63 - Ctz(bits)))];
             ++s.longer;
         }
-    }
+        lanes &= lanes - 1;
+    } while (lanes != 0);
 }
 
 template <>
 void LengthChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, LengthTally& tally)
 {
     LengthTally t = tally;
-    LaneTally s = StartLanes(t);
+    LaneTally s = {};
+    s.run = t.run;
     // totals[n]: the words of n + 1 bytes or more that the registers saw, in
     // four 64-bit lanes.
     __m256i totals[kCounted];
@@ -221,42 +228,44 @@ void LengthChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, LengthT
         for (const unsigned char* const end = p + 256 * round; p != end; p += 256) {
             std::uint64_t white[4];
             const __m256i w = GroupMasks(p, white);
-            const __m256i word = _mm256_xor_si256(w, _mm256_set1_epi64x(-1));
-            // The word starts, but for any at a lane's first byte: bit 0 of
-            // the shifted mask is clear.
-            __m256i step = _mm256_andnot_si256(w, _mm256_slli_epi64(w, 1));
+            // The last bytes of the words, but for the word that runs on
+            // into the next chunk (bit 63 of the shifted mask is clear) and
+            // the one at the first byte: w - 1 has the bits up to the first
+            // white byte set.
+            __m256i step = _mm256_andnot_si256(w, _mm256_srli_epi64(w, 1));
+            step = _mm256_andnot_si256(_mm256_add_epi64(w, _mm256_set1_epi64x(-1)), step);
             c0 = _mm256_add_epi8(c0, ByteCounts(step));
-            step = Next(step, word);
+            step = Next(step, w);
             c1 = _mm256_add_epi8(c1, ByteCounts(step));
-            step = Next(step, word);
+            step = Next(step, w);
             c2 = _mm256_add_epi8(c2, HalfCounts(step));
-            step = Next(step, word);
+            step = Next(step, w);
             c3 = _mm256_add_epi8(c3, HalfCounts(step));
-            step = Next(step, word);
+            step = Next(step, w);
             c4 = _mm256_add_epi8(c4, HalfCounts(step));
-            step = Next(step, word);
+            step = Next(step, w);
             // Bits 7 apart: only the byte 0x81 holds two, and the compare
             // gives -1 for it.
             c5 = _mm256_sub_epi8(_mm256_add_epi8(c5, Ones(step)), _mm256_cmpeq_epi8(step, both));
-            step = Next(step, word);
+            step = Next(step, w);
             // A byte of Ones is 0 or 1, so the 16-bit shift moves no bit
             // into the next byte.
             c67 = _mm256_add_epi8(c67, Ones(step));
-            step = Next(step, word);
+            step = Next(step, w);
             c67 = _mm256_add_epi8(c67, _mm256_slli_epi16(Ones(step), 4));
-            step = Next(step, word);
+            step = Next(step, w);
             c89 = _mm256_add_epi8(c89, Ones(step));
-            step = Next(step, word);
+            step = Next(step, w);
             c89 = _mm256_add_epi8(c89, _mm256_slli_epi16(Ones(step), 4));
-            step = Next(step, word);
+            step = Next(step, w);
             c1011 = _mm256_add_epi8(c1011, Ones(step));
-            step = Next(step, word);
+            step = Next(step, w);
             c1011 = _mm256_add_epi8(c1011, _mm256_slli_epi16(Ones(step), 4));
-            step = Next(step, word);
+            step = Next(step, w);
             for (unsigned j = 0; j < 4; ++j)
                 LaneEdges(white[j], s, t);
             if (!_mm256_testz_si256(step, step))
-                LongWords(step, word, s);
+                LongWords(step, w, s);
         }
         const __m256i low = _mm256_set1_epi8(0x0F);
         const __m256i counts[kCounted] = {c0, c1, c2, c3, c4, c5, _mm256_and_si256(c67, low),
