@@ -318,20 +318,25 @@ void LengthsOneByOne(const unsigned char* p, std::size_t chunks, LengthTally& ta
 // chunk in order: the word at a chunk's first byte, which ran in from the
 // chunk before or starts there. A chunk costs a few scalar instructions this
 // way, with a branch only for a word of 64 bytes or more.
-struct LaneTally {
+//
+// Each lane has a table of its own: in a sorted dictionary neighbours often
+// have the same length, and one table would make each count wait for the
+// one before it to be stored.
+template <unsigned Lanes> struct LaneTally {
     // As LengthTally's.
     std::uint64_t run;
     // The words the registers saw that were longer than the lengths they
     // count.
     std::uint64_t longer;
-    // ended[n]: the words of n bytes that these tallies took, and the
-    // registers' longer words; ended[0] takes the chunks that start with
-    // white space after one that ended in it.
-    std::uint64_t ended[64];
+    // ended[j][n]: the words of n bytes that these tallies took in lane j,
+    // and the registers' longer words; ended[j][0] takes the chunks that
+    // start with white space after one that ended in it.
+    std::uint64_t ended[Lanes][64];
 };
 
-// The tallies of one chunk whose white-space mask is `white`.
-inline void LaneEdges(std::uint64_t white, LaneTally& s, LengthTally& t)
+// The tallies of one chunk, in lane j, whose white-space mask is `white`.
+template <unsigned Lanes>
+inline void LaneEdges(std::uint64_t white, unsigned j, LaneTally<Lanes>& s, LengthTally& t)
 {
     // The trailing zero count of 0 is 64, so that a chunk with no white
     // space takes the rare way too, with the words of 64 bytes or more.
@@ -343,21 +348,39 @@ inline void LaneEdges(std::uint64_t white, LaneTally& s, LengthTally& t)
         }
         Tally(t, size);
     } else {
-        ++s.ended[size];
+        ++s.ended[j][size];
     }
     s.run = Clz(white);
+}
+
+// The words that lane j counted as longer than `counted`, whose byte
+// counted + 1 from their ends are the bits of `longs`, tallied one by one
+// from the lane's white-space mask.
+template <unsigned Lanes>
+inline void LongWords(
+    std::uint64_t longs, std::uint64_t white, unsigned j, unsigned counted, LaneTally<Lanes>& s)
+{
+    for (; longs != 0; longs &= longs - 1) {
+        // The word runs back from the bit to the white byte before it, which
+        // the lane has, as the word does not touch the chunk's first byte.
+        ++s.ended[j][counted + Clz(white << (63 - Ctz(longs)))];
+        ++s.longer;
+    }
 }
 
 // Adds everything up into the caller's slots: at_least[n] (for n from 1 to
 // counted + 1) is the number of words of n bytes or more that the registers
 // counted, the last of them s.longer.
-inline void EndLanes(const LaneTally& s, const std::uint64_t* at_least, unsigned counted,
+template <unsigned Lanes>
+inline void EndLanes(const LaneTally<Lanes>& s, const std::uint64_t* at_least, unsigned counted,
     LengthTally& t)
 {
     // Every count here is of words in memory, fewer than its bytes, so the
     // sums fit; only the caller's slot can be full.
     for (std::size_t size = 1; size < 64 && size <= t.limit; ++size) {
-        std::uint64_t n = s.ended[size];
+        std::uint64_t n = 0;
+        for (unsigned j = 0; j < Lanes; ++j)
+            n += s.ended[j][size];
         if (size <= counted)
             n += at_least[size] - at_least[size + 1];
         AddClamped(t.slots[size], n);

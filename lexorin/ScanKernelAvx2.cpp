@@ -181,9 +181,9 @@ inline __m256i GroupMasks(const unsigned char* p, std::uint64_t (&white)[4])
         static_cast<long long>(white[2]), static_cast<long long>(white[3]));
 }
 
-// The words of kCounted + 1 bytes or more, whose byte kCounted + 1 from the
+// The words of more than kCounted bytes, whose byte kCounted + 1 from the
 // end is a bit of `step`, tallied one by one from the white-space masks `w`.
-inline void LongWords(__m256i step, __m256i w, LaneTally& s)
+inline void LongLanes(__m256i step, __m256i w, LaneTally<4>& s)
 {
     alignas(32) std::uint64_t longs[4];
     alignas(32) std::uint64_t white[4];
@@ -195,12 +195,7 @@ inline void LongWords(__m256i step, __m256i w, LaneTally& s)
         15;
     do {
         const unsigned j = Ctz(lanes);
-        for (std::uint64_t bits = longs[j]; bits != 0; bits &= bits - 1) {
-            // The word runs back from the bit to the white byte before it,
-            // which the lane has, as the word does not touch its first byte.
-            ++s.ended[kCounted + Clz(white[j] << (63 - Ctz(bits)))];
-            ++s.longer;
-        }
+        LongWords(longs[j], white[j], j, kCounted, s);
         lanes &= lanes - 1;
     } while (lanes != 0);
 }
@@ -209,7 +204,7 @@ template <>
 void LengthChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, LengthTally& tally)
 {
     LengthTally t = tally;
-    LaneTally s = {};
+    LaneTally<4> s = {};
     s.run = t.run;
     // totals[n]: the words of n + 1 bytes or more that the registers saw, in
     // four 64-bit lanes.
@@ -263,9 +258,9 @@ void LengthChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, LengthT
             c1011 = _mm256_add_epi8(c1011, _mm256_slli_epi16(Ones(step), 4));
             step = Next(step, w);
             for (unsigned j = 0; j < 4; ++j)
-                LaneEdges(white[j], s, t);
+                LaneEdges(white[j], j, s, t);
             if (!_mm256_testz_si256(step, step))
-                LongWords(step, w, s);
+                LongLanes(step, w, s);
         }
         const __m256i low = _mm256_set1_epi8(0x0F);
         const __m256i counts[kCounted] = {c0, c1, c2, c3, c4, c5, _mm256_and_si256(c67, low),
