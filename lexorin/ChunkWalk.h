@@ -323,69 +323,68 @@ void LengthsOneByOne(const unsigned char* p, std::size_t chunks, LengthTally& ta
 // have the same length, and one table would make each count wait for the
 // one before it to be stored.
 template <unsigned Lanes> struct LaneTally {
-    // As LengthTally's.
-    std::uint64_t run;
-    // The words the registers saw that were longer than the lengths they
-    // count.
-    std::uint64_t longer;
-    // ended[j][n]: the words of n bytes that these tallies took in lane j,
-    // and the registers' longer words; ended[j][0] takes the chunks that
-    // start with white space after one that ended in it.
+    // ended[j][n]: the words of n bytes that these tallies took in lane j;
+    // ended[j][0] takes the chunks that start with white space after one
+    // that ended in it.
     std::uint64_t ended[Lanes][64];
+    // The registers' longer words, by length.
+    std::uint64_t longs[64];
 };
 
-// The tallies of one chunk, in lane j, whose white-space mask is `white`.
+// The tallies of one chunk, in lane j, whose white-space mask is `white`;
+// `run` is as LengthTally's, and the function gives back the next.
 template <unsigned Lanes>
-inline void LaneEdges(std::uint64_t white, unsigned j, LaneTally<Lanes>& s, LengthTally& t)
+inline std::uint64_t LaneEdges(
+    std::uint64_t white, std::uint64_t run, unsigned j, LaneTally<Lanes>& s, LengthTally& t)
 {
     // The trailing zero count of 0 is 64, so that a chunk with no white
     // space takes the rare way too, with the words of 64 bytes or more.
-    const std::uint64_t size = s.run + _tzcnt_u64(white);
+    const std::uint64_t size = run + _tzcnt_u64(white);
     if (__builtin_expect(size > 63, 0)) {
-        if (white == 0) {
-            s.run += 64; // one word through the whole chunk
-            return;
-        }
+        if (white == 0)
+            return run + 64; // one word through the whole chunk
         Tally(t, size);
     } else {
         ++s.ended[j][size];
     }
-    s.run = Clz(white);
+    return Clz(white);
 }
 
-// The words that lane j counted as longer than `counted`, whose byte
+// The words that a lane counted as longer than `counted`, whose byte
 // counted + 1 from their ends are the bits of `longs`, tallied one by one
 // from the lane's white-space mask.
 template <unsigned Lanes>
-inline void LongWords(
-    std::uint64_t longs, std::uint64_t white, unsigned j, unsigned counted, LaneTally<Lanes>& s)
+inline void LongWords(std::uint64_t longs, std::uint64_t white, unsigned counted, LaneTally<Lanes>& s)
 {
     for (; longs != 0; longs &= longs - 1) {
         // The word runs back from the bit to the white byte before it, which
-        // the lane has, as the word does not touch the chunk's first byte.
-        ++s.ended[j][counted + Clz(white << (63 - Ctz(longs)))];
-        ++s.longer;
+        // the lane has, as the word does not touch the chunk's first byte:
+        // the highest white bit below the lowest bit of `longs`.
+        const std::uint64_t before = white & (longs ^ (longs - 1));
+        ++(s.longs + counted)[Ctz(longs) - (63 ^ Clz(before))];
     }
 }
 
 // Adds everything up into the caller's slots: at_least[n] (for n from 1 to
 // counted + 1) is the number of words of n bytes or more that the registers
-// counted, the last of them s.longer.
+// counted, the last of them the longer words of s.longs.
 template <unsigned Lanes>
-inline void EndLanes(const LaneTally<Lanes>& s, const std::uint64_t* at_least, unsigned counted,
+inline void EndLanes(const LaneTally<Lanes>& s, std::uint64_t* at_least, unsigned counted,
     LengthTally& t)
 {
+    at_least[counted + 1] = 0;
+    for (std::size_t size = counted + 1; size < 64; ++size)
+        at_least[counted + 1] += s.longs[size];
     // Every count here is of words in memory, fewer than its bytes, so the
     // sums fit; only the caller's slot can be full.
     for (std::size_t size = 1; size < 64 && size <= t.limit; ++size) {
-        std::uint64_t n = 0;
+        std::uint64_t n = s.longs[size];
         for (unsigned j = 0; j < Lanes; ++j)
             n += s.ended[j][size];
         if (size <= counted)
             n += at_least[size] - at_least[size + 1];
         AddClamped(t.slots[size], n);
     }
-    t.run = s.run;
 }
 #endif
 

@@ -195,7 +195,7 @@ inline void LongLanes(__m256i step, __m256i w, LaneTally<4>& s)
         15;
     do {
         const unsigned j = Ctz(lanes);
-        LongWords(longs[j], white[j], j, kCounted, s);
+        LongWords(longs[j], white[j], kCounted, s);
         lanes &= lanes - 1;
     } while (lanes != 0);
 }
@@ -205,7 +205,7 @@ void LengthChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, LengthT
 {
     LengthTally t = tally;
     LaneTally<4> s = {};
-    s.run = t.run;
+    std::uint64_t run = t.run;
     // totals[n]: the words of n + 1 bytes or more that the registers saw, in
     // four 64-bit lanes.
     __m256i totals[kCounted];
@@ -223,6 +223,8 @@ void LengthChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, LengthT
         for (const unsigned char* const end = p + 256 * round; p != end; p += 256) {
             std::uint64_t white[4];
             const __m256i w = GroupMasks(p, white);
+            for (unsigned j = 0; j < 4; ++j)
+                run = LaneEdges(white[j], run, j, s, t);
             // The last bytes of the words, but for the word that runs on
             // into the next chunk (bit 63 of the shifted mask is clear) and
             // the one at the first byte: w - 1 has the bits up to the first
@@ -257,8 +259,6 @@ void LengthChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, LengthT
             step = Next(step, w);
             c1011 = _mm256_add_epi8(c1011, _mm256_slli_epi16(Ones(step), 4));
             step = Next(step, w);
-            for (unsigned j = 0; j < 4; ++j)
-                LaneEdges(white[j], j, s, t);
             if (!_mm256_testz_si256(step, step))
                 LongLanes(step, w, s);
         }
@@ -277,8 +277,8 @@ void LengthChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, LengthT
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), totals[n]);
         at_least[n + 1] = lanes[0] + lanes[1] + lanes[2] + lanes[3];
     }
-    at_least[kCounted + 1] = s.longer;
     EndLanes(s, at_least, kCounted, t);
+    t.run = run;
     // The last chunks, fewer than a group, word by word.
     LengthsOneByOne<Avx2Bytes>(p, chunks % 4, t);
     tally = t;

@@ -61,7 +61,7 @@ void LengthChunksAvx512(const unsigned char* p, std::size_t chunks, LengthTally&
 {
     LengthTally t = tally;
     LaneTally<8> s = {};
-    s.run = t.run;
+    std::uint64_t run = t.run;
     // at_least[n]: the words of n + 1 bytes or more that the registers saw,
     // in eight 64-bit lanes.
     __m512i at_least[kCounted];
@@ -86,13 +86,13 @@ void LengthChunksAvx512(const unsigned char* p, std::size_t chunks, LengthTally&
             step = _mm512_andnot_si512(w, _mm512_srli_epi64(step, 1));
         }
         for (unsigned j = 0; j < 8; ++j)
-            LaneEdges(white[j], j, s, t);
+            run = LaneEdges(white[j], run, j, s, t);
         const unsigned any = _mm512_test_epi64_mask(step, step);
         if (any != 0) {
             alignas(64) std::uint64_t longs[8];
             _mm512_store_si512(longs, step);
             for (unsigned lanes = any; lanes != 0; lanes &= lanes - 1)
-                LongWords(longs[Ctz(lanes)], white[Ctz(lanes)], Ctz(lanes), kCounted, s);
+                LongWords(longs[Ctz(lanes)], white[Ctz(lanes)], kCounted, s);
         }
     }
     alignas(64) std::uint64_t lanes[8];
@@ -102,8 +102,8 @@ void LengthChunksAvx512(const unsigned char* p, std::size_t chunks, LengthTally&
         counts[n + 1] = lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] +
             lanes[6] + lanes[7];
     }
-    counts[kCounted + 1] = s.longer;
     EndLanes(s, counts, kCounted, t);
+    t.run = run;
     // The last chunks, fewer than a group, word by word.
     LengthsOneByOne<Avx512Bytes>(p, chunks % 8, t);
     tally = t;
