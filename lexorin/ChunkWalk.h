@@ -39,6 +39,36 @@ namespace detail {
 // then fault on a processor without it.
 namespace {
 
+// The Bytes type of an instruction set of 16-byte registers. Its type V has
+// Load(p), the 16 bytes at p in a register, and the three tests on such a
+// register, each giving 0xFF in the bytes that pass: White(v), Equal(v, va,
+// vb) and AtLeast(v, vleast, vflip), the bytes they take given as registers
+// of Splat(c); and Bits(a, b, c, d), which gathers four of their results
+// into the bits of a 64-bit mask.
+template <class V> struct Bytes16 {
+    static std::uint64_t White(const unsigned char* p)
+    {
+        return V::Bits(V::White(V::Load(p)), V::White(V::Load(p + 16)),
+            V::White(V::Load(p + 32)), V::White(V::Load(p + 48)));
+    }
+
+    static std::uint64_t Equal(const unsigned char* p, unsigned char a, unsigned char b)
+    {
+        const auto va = V::Splat(a);
+        const auto vb = V::Splat(b);
+        return V::Bits(V::Equal(V::Load(p), va, vb), V::Equal(V::Load(p + 16), va, vb),
+            V::Equal(V::Load(p + 32), va, vb), V::Equal(V::Load(p + 48), va, vb));
+    }
+
+    static std::uint64_t AtLeast(const unsigned char* p, unsigned char least, unsigned char flip)
+    {
+        const auto l = V::Splat(least);
+        const auto f = V::Splat(flip);
+        return V::Bits(V::AtLeast(V::Load(p), l, f), V::AtLeast(V::Load(p + 16), l, f),
+            V::AtLeast(V::Load(p + 32), l, f), V::AtLeast(V::Load(p + 48), l, f));
+    }
+};
+
 inline unsigned Popcount(std::uint64_t bits)
 {
 #if defined(__POPCNT__) || defined(__aarch64__)
@@ -365,26 +395,37 @@ inline void LongWords(std::uint64_t longs, std::uint64_t white, unsigned counted
     }
 }
 
-// Adds everything up into the caller's slots: at_least[n] (for n from 1 to
-// counted + 1) is the number of words of n bytes or more that the registers
-// counted, the last of them the longer words of s.longs.
-template <unsigned Lanes>
-inline void EndLanes(const LaneTally<Lanes>& s, std::uint64_t* at_least, unsigned counted,
-    LengthTally& t)
+// A lane walk's frame: walk(p, groups, run, s, t, at_least) counts the
+// words of the whole groups of Lanes chunks at p, gives back the run they
+// leave, and sets at_least[n], for n from 1 to Counted, to the number of
+// words of n bytes or more that its registers saw. The chunks after the last
+// whole group go word by word.
+template <class Bytes, unsigned Lanes, unsigned Counted, class Walk>
+void LaneLengths(const unsigned char* p, std::size_t chunks, LengthTally& tally, Walk walk)
 {
-    at_least[counted + 1] = 0;
-    for (std::size_t size = counted + 1; size < 64; ++size)
-        at_least[counted + 1] += s.longs[size];
+    LengthTally t = tally;
+    LaneTally<Lanes> s = {};
+    std::uint64_t at_least[Counted + 2];
+    const std::size_t groups = chunks / Lanes;
+    const std::uint64_t run = walk(p, groups, t.run, s, t, at_least);
+    // The registers' longer words.
+    at_least[Counted + 1] = 0;
+    for (std::size_t size = Counted + 1; size < 64; ++size)
+        at_least[Counted + 1] += s.longs[size];
     // Every count here is of words in memory, fewer than its bytes, so the
-    // sums fit; only the caller's slot can be full.
+    // sums fit (the differences wrap round to what they are); only the
+    // caller's slot can be full.
     for (std::size_t size = 1; size < 64 && size <= t.limit; ++size) {
         std::uint64_t n = s.longs[size];
         for (unsigned j = 0; j < Lanes; ++j)
             n += s.ended[j][size];
-        if (size <= counted)
+        if (size <= Counted)
             n += at_least[size] - at_least[size + 1];
         AddClamped(t.slots[size], n);
     }
+    t.run = run;
+    LengthsOneByOne<Bytes>(p + 64 * Lanes * groups, chunks % Lanes, t);
+    tally = t;
 }
 #endif
 
@@ -425,7 +466,7 @@ std::size_t SkipChunks(const unsigned char* p, std::size_t chunks, SkipState& st
 }
 
 template <class Bytes>
-void MaskChunks(const unsigned char* p, std::size_t chunks, std::uint64_t* masks)
+void ScanMasks(const unsigned char* p, std::size_t chunks, std::uint64_t* masks)
 {
     for (std::size_t k = 0; k < chunks; ++k, p += 64)
         masks[k] = Bytes::White(p);
@@ -435,28 +476,20 @@ void MaskChunks(const unsigned char* p, std::size_t chunks, std::uint64_t* masks
 } // namespace detail
 } // namespace PX482
 
-// Defines a kernel's five functions (ScanKernel.h declares them) from its
-// Bytes type.
-#define LEXORIN_DEFINE_KERNEL(Name, BytesType)                                                     \
-    void ScanMasks##Name(const unsigned char* p, std::size_t chunks, std::uint64_t* masks)         \
+// One of a kernel's functions (ScanKernel.h declares them): the walk of
+// that name for the kernel's Bytes type.
+#define LEXORIN_KERNEL_WALK(Result, Walk, Name, BytesType, State)                                  \
+    Result Walk##Name(const unsigned char* p, std::size_t chunks, State state)                     \
     {                                                                                              \
-        MaskChunks<BytesType>(p, chunks, masks);                                                   \
-    }                                                                                              \
-    void InfoChunks##Name(const unsigned char* p, std::size_t chunks, InfoTally& tally)            \
-    {                                                                                              \
-        InfoChunks<BytesType>(p, chunks, tally);                                                   \
-    }                                                                                              \
-    void LengthChunks##Name(const unsigned char* p, std::size_t chunks, LengthTally& tally)        \
-    {                                                                                              \
-        LengthChunks<BytesType>(p, chunks, tally);                                                 \
-    }                                                                                              \
-    void FirstChunks##Name(const unsigned char* p, std::size_t chunks, FirstTally& tally)          \
-    {                                                                                              \
-        FirstChunks<BytesType>(p, chunks, tally);                                                  \
-    }                                                                                              \
-    std::size_t SkipChunks##Name(const unsigned char* p, std::size_t chunks, SkipState& state)     \
-    {                                                                                              \
-        return SkipChunks<BytesType>(p, chunks, state);                                            \
+        return Walk<BytesType>(p, chunks, state);                                                  \
     }
+
+// Defines a kernel's five functions from its Bytes type.
+#define LEXORIN_DEFINE_KERNEL(Name, BytesType)                                                     \
+    LEXORIN_KERNEL_WALK(void, ScanMasks, Name, BytesType, std::uint64_t*)                          \
+    LEXORIN_KERNEL_WALK(void, InfoChunks, Name, BytesType, InfoTally&)                             \
+    LEXORIN_KERNEL_WALK(void, LengthChunks, Name, BytesType, LengthTally&)                         \
+    LEXORIN_KERNEL_WALK(void, FirstChunks, Name, BytesType, FirstTally&)                           \
+    LEXORIN_KERNEL_WALK(std::size_t, SkipChunks, Name, BytesType, SkipState&)
 
 #endif // LEXORIN_CHUNKWALK_H

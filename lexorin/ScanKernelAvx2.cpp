@@ -200,19 +200,17 @@ inline void LongLanes(__m256i step, __m256i w, LaneTally<4>& s)
     } while (lanes != 0);
 }
 
-template <>
-void LengthChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, LengthTally& tally)
+// The words of the whole groups of four chunks at p, counted in rounds.
+inline std::uint64_t LengthGroups(const unsigned char* p, std::size_t groups, std::uint64_t run,
+    LaneTally<4>& s, LengthTally& t, std::uint64_t* at_least)
 {
-    LengthTally t = tally;
-    LaneTally<4> s = {};
-    std::uint64_t run = t.run;
     // totals[n]: the words of n + 1 bytes or more that the registers saw, in
     // four 64-bit lanes.
     __m256i totals[kCounted];
     for (__m256i& total : totals)
         total = _mm256_setzero_si256();
     const __m256i both = _mm256_set1_epi8(static_cast<char>(0x81));
-    for (std::size_t groups = chunks / 4; groups != 0;) {
+    while (groups != 0) {
         const std::size_t round = groups < kGroupsPerRound ? groups : kGroupsPerRound;
         groups -= round;
         // Named one by one, not an array, so that GCC keeps them in
@@ -270,18 +268,18 @@ void LengthChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, LengthT
         for (unsigned n = 0; n < kCounted; ++n)
             totals[n] = _mm256_add_epi64(totals[n], _mm256_sad_epu8(counts[n], _mm256_setzero_si256()));
     }
-    // at_least[n]: the words the registers saw of n bytes or more.
     alignas(32) std::uint64_t lanes[4];
-    std::uint64_t at_least[kCounted + 2];
     for (unsigned n = 0; n < kCounted; ++n) {
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), totals[n]);
         at_least[n + 1] = lanes[0] + lanes[1] + lanes[2] + lanes[3];
     }
-    EndLanes(s, at_least, kCounted, t);
-    t.run = run;
-    // The last chunks, fewer than a group, word by word.
-    LengthsOneByOne<Avx2Bytes>(p, chunks % 4, t);
-    tally = t;
+    return run;
+}
+
+template <>
+void LengthChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, LengthTally& tally)
+{
+    LaneLengths<Avx2Bytes, 4, kCounted>(p, chunks, tally, LengthGroups);
 }
 
 } // namespace

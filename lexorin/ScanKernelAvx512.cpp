@@ -55,19 +55,16 @@ struct Avx512Bytes {
 // dictionary few words are longer than 16 bytes.
 constexpr unsigned kCounted = 16;
 
-} // namespace
-
-void LengthChunksAvx512(const unsigned char* p, std::size_t chunks, LengthTally& tally)
+// The words of the whole groups of eight chunks at p.
+inline std::uint64_t LengthGroups(const unsigned char* p, std::size_t groups, std::uint64_t run,
+    LaneTally<8>& s, LengthTally& t, std::uint64_t* counts)
 {
-    LengthTally t = tally;
-    LaneTally<8> s = {};
-    std::uint64_t run = t.run;
     // at_least[n]: the words of n + 1 bytes or more that the registers saw,
     // in eight 64-bit lanes.
     __m512i at_least[kCounted];
     for (__m512i& count : at_least)
         count = _mm512_setzero_si512();
-    for (const unsigned char* const end = p + 512 * (chunks / 8); p != end; p += 512) {
+    for (const unsigned char* const end = p + 512 * groups; p != end; p += 512) {
         std::uint64_t white[8];
         for (unsigned j = 0; j < 8; ++j)
             white[j] = White64(p + 64 * j);
@@ -96,17 +93,19 @@ void LengthChunksAvx512(const unsigned char* p, std::size_t chunks, LengthTally&
         }
     }
     alignas(64) std::uint64_t lanes[8];
-    std::uint64_t counts[kCounted + 2];
     for (unsigned n = 0; n < kCounted; ++n) {
         _mm512_store_si512(lanes, at_least[n]);
         counts[n + 1] = lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] +
             lanes[6] + lanes[7];
     }
-    EndLanes(s, counts, kCounted, t);
-    t.run = run;
-    // The last chunks, fewer than a group, word by word.
-    LengthsOneByOne<Avx512Bytes>(p, chunks % 8, t);
-    tally = t;
+    return run;
+}
+
+} // namespace
+
+void LengthChunksAvx512(const unsigned char* p, std::size_t chunks, LengthTally& tally)
+{
+    LaneLengths<Avx512Bytes, 8, kCounted>(p, chunks, tally, LengthGroups);
 }
 
 } // namespace detail
