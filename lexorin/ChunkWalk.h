@@ -48,8 +48,8 @@ namespace {
 template <class V> struct Bytes16 {
     static std::uint64_t White(const unsigned char* p)
     {
-        return V::Bits(V::White(V::Load(p)), V::White(V::Load(p + 16)),
-            V::White(V::Load(p + 32)), V::White(V::Load(p + 48)));
+        return V::Bits(V::White(V::Load(p)), V::White(V::Load(p + 16)), V::White(V::Load(p + 32)),
+            V::White(V::Load(p + 48)));
     }
 
     static std::uint64_t Equal(const unsigned char* p, unsigned char a, unsigned char b)
@@ -223,8 +223,7 @@ template <class Bytes> void InfoChunks(const unsigned char* p, std::size_t chunk
             // chunk before ended in a run of longest - 6 or more (`prev`
             // below `bound`). The masks of the chunk before are kept, not
             // the run: its top bit says whether a word runs in.
-            const std::uint64_t bound =
-                t.longest < 70 ? std::uint64_t(1) << (70 - t.longest) : 0;
+            const std::uint64_t bound = t.longest < 70 ? std::uint64_t(1) << (70 - t.longest) : 0;
             std::uint64_t prev = std::uint64_t(1) << (63 - t.run);
             std::uint64_t zeros_before = ZeroBytes(prev);
             std::uint64_t count = t.count;
@@ -384,7 +383,8 @@ inline std::uint64_t LaneEdges(
 // counted + 1 from their ends are the bits of `longs`, tallied one by one
 // from the lane's white-space mask.
 template <unsigned Lanes>
-inline void LongWords(std::uint64_t longs, std::uint64_t white, unsigned counted, LaneTally<Lanes>& s)
+inline void LongWords(
+    std::uint64_t longs, std::uint64_t white, unsigned counted, LaneTally<Lanes>& s)
 {
     for (; longs != 0; longs &= longs - 1) {
         // The word runs back from the bit to the white byte before it, which

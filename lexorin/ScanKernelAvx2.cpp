@@ -89,8 +89,8 @@ std::size_t SkipChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, Sk
 {
     if (chunks == 0)
         return 0;
-    const std::uint64_t first = Starts(Avx2Bytes::White(p), state.open) &
-        Avx2Bytes::AtLeast(p, state.least, state.flip);
+    const std::uint64_t first =
+        Starts(Avx2Bytes::White(p), state.open) & Avx2Bytes::AtLeast(p, state.least, state.flip);
     if (first != 0)
         return Ctz(first);
     const __m256i least = _mm256_set1_epi8(static_cast<char>(state.least));
@@ -102,7 +102,8 @@ std::size_t SkipChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, Sk
         const __m256i any = _mm256_or_si256(low, high);
         if (_mm256_testz_si256(any, any))
             continue;
-        const __m256i found_low = _mm256_and_si256(low, _mm256_andnot_si256(White32(q), White32(q - 1)));
+        const __m256i found_low =
+            _mm256_and_si256(low, _mm256_andnot_si256(White32(q), White32(q - 1)));
         const __m256i found_high =
             _mm256_and_si256(high, _mm256_andnot_si256(White32(q + 32), White32(q + 31)));
         const __m256i found = _mm256_or_si256(found_low, found_high);
@@ -129,7 +130,7 @@ std::size_t SkipChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, Sk
 // at step 0, three at step 1, two up to step 5 and one from step 6 on; each
 // step is counted the cheapest way that its bytes allow, and the steps of
 // one bit a byte two to a counter, in its low and high four bits, so that
-// every counter stays in a register.
+// fewer registers hold them.
 //
 // A lane counts no word that touches its chunk's first or last byte: one
 // word a chunk is left, the one at its first byte, which ran in from the
@@ -137,7 +138,7 @@ std::size_t SkipChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, Sk
 // longer words, which are rare, are tallied one by one.
 constexpr unsigned kCounted = 12;
 // Four bits of a shared counter grow by at most 1 a group, and the bytes
-// of the others by at most 4 (the starts of four one-byte words).
+// of the others by at most 4 (the last bytes of four one-byte words).
 constexpr std::size_t kGroupsPerRound = 15;
 
 // The bits of each byte of m, counted by looking up each half in a table.
@@ -147,7 +148,8 @@ inline __m256i ByteCounts(__m256i m)
         2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
     const __m256i low = _mm256_set1_epi8(0x0F);
     const __m256i lows = _mm256_shuffle_epi8(table, _mm256_and_si256(m, low));
-    const __m256i highs = _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(m, 4), low));
+    const __m256i highs =
+        _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(m, 4), low));
     return _mm256_add_epi8(lows, highs);
 }
 
@@ -266,7 +268,8 @@ inline std::uint64_t LengthGroups(const unsigned char* p, std::size_t groups, st
             _mm256_and_si256(_mm256_srli_epi16(c89, 4), low), _mm256_and_si256(c1011, low),
             _mm256_and_si256(_mm256_srli_epi16(c1011, 4), low)};
         for (unsigned n = 0; n < kCounted; ++n)
-            totals[n] = _mm256_add_epi64(totals[n], _mm256_sad_epu8(counts[n], _mm256_setzero_si256()));
+            totals[n] =
+                _mm256_add_epi64(totals[n], _mm256_sad_epu8(counts[n], _mm256_setzero_si256()));
     }
     alignas(32) std::uint64_t lanes[4];
     for (unsigned n = 0; n < kCounted; ++n) {

@@ -68,11 +68,11 @@ inline std::uint64_t LengthGroups(const unsigned char* p, std::size_t groups, st
         std::uint64_t white[8];
         for (unsigned j = 0; j < 8; ++j)
             white[j] = White64(p + 64 * j);
-        const __m512i w = _mm512_set_epi64(static_cast<long long>(white[7]),
-            static_cast<long long>(white[6]), static_cast<long long>(white[5]),
-            static_cast<long long>(white[4]), static_cast<long long>(white[3]),
-            static_cast<long long>(white[2]), static_cast<long long>(white[1]),
-            static_cast<long long>(white[0]));
+        const __m512i w =
+            _mm512_set_epi64(static_cast<long long>(white[7]), static_cast<long long>(white[6]),
+                static_cast<long long>(white[5]), static_cast<long long>(white[4]),
+                static_cast<long long>(white[3]), static_cast<long long>(white[2]),
+                static_cast<long long>(white[1]), static_cast<long long>(white[0]));
         // The last bytes of the words, but for the word that runs on into
         // the next chunk (bit 63 of the shifted mask is clear) and the one at
         // the first byte: w - 1 has the bits up to the first white byte set.
@@ -95,8 +95,8 @@ inline std::uint64_t LengthGroups(const unsigned char* p, std::size_t groups, st
     alignas(64) std::uint64_t lanes[8];
     for (unsigned n = 0; n < kCounted; ++n) {
         _mm512_store_si512(lanes, at_least[n]);
-        counts[n + 1] = lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] +
-            lanes[6] + lanes[7];
+        counts[n + 1] =
+            lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] + lanes[6] + lanes[7];
     }
     return run;
 }
