@@ -39,6 +39,36 @@ namespace detail {
 // then fault on a processor without it.
 namespace {
 
+// The Bytes type of an instruction set of 16-byte registers. Its type V has
+// Load(p), the 16 bytes at p in a register, and the three tests on such a
+// register, each giving 0xFF in the bytes that pass: White(v), Equal(v, va,
+// vb) and AtLeast(v, vleast, vflip), the bytes they take given as registers
+// of Splat(c); and Bits(a, b, c, d), which gathers four of their results
+// into the bits of a 64-bit mask.
+template <class V> struct Bytes16 {
+    static std::uint64_t White(const unsigned char* p)
+    {
+        return V::Bits(V::White(V::Load(p)), V::White(V::Load(p + 16)), V::White(V::Load(p + 32)),
+            V::White(V::Load(p + 48)));
+    }
+
+    static std::uint64_t Equal(const unsigned char* p, unsigned char a, unsigned char b)
+    {
+        const auto va = V::Splat(a);
+        const auto vb = V::Splat(b);
+        return V::Bits(V::Equal(V::Load(p), va, vb), V::Equal(V::Load(p + 16), va, vb),
+            V::Equal(V::Load(p + 32), va, vb), V::Equal(V::Load(p + 48), va, vb));
+    }
+
+    static std::uint64_t AtLeast(const unsigned char* p, unsigned char least, unsigned char flip)
+    {
+        const auto l = V::Splat(least);
+        const auto f = V::Splat(flip);
+        return V::Bits(V::AtLeast(V::Load(p), l, f), V::AtLeast(V::Load(p + 16), l, f),
+            V::AtLeast(V::Load(p + 32), l, f), V::AtLeast(V::Load(p + 48), l, f));
+    }
+};
+
 inline unsigned Popcount(std::uint64_t bits)
 {
 #if defined(__POPCNT__) || defined(__aarch64__)
@@ -193,8 +223,7 @@ template <class Bytes> void InfoChunks(const unsigned char* p, std::size_t chunk
             // chunk before ended in a run of longest - 6 or more (`prev`
             // below `bound`). The masks of the chunk before are kept, not
             // the run: its top bit says whether a word runs in.
-            const std::uint64_t bound =
-                t.longest < 70 ? std::uint64_t(1) << (70 - t.longest) : 0;
+            const std::uint64_t bound = t.longest < 70 ? std::uint64_t(1) << (70 - t.longest) : 0;
             std::uint64_t prev = std::uint64_t(1) << (63 - t.run);
             std::uint64_t zeros_before = ZeroBytes(prev);
             std::uint64_t count = t.count;
@@ -252,8 +281,10 @@ inline void Tally(LengthTally& t, std::uint64_t size)
         AddClamped(t.slots[size], 1);
 }
 
+// WordLengths' walk, word by word: every kernel's, but where a kernel file
+// has one of its own for most chunks (ScanKernelAvx2.cpp, ScanKernelNeon.cpp).
 template <class Bytes>
-void LengthChunks(const unsigned char* p, std::size_t chunks, LengthTally& tally)
+void LengthsOneByOne(const unsigned char* p, std::size_t chunks, LengthTally& tally)
 {
     LengthTally t = tally;
     // The words that start and end in a chunk are shorter than 64 and are
@@ -307,6 +338,103 @@ void LengthChunks(const unsigned char* p, std::size_t chunks, LengthTally& tally
     tally = t;
 }
 
+#if defined(__BMI__)
+// The WordLengths walks of AVX2 and AVX-512 count the words of several
+// chunks at once, one chunk to each 64-bit lane of a register, from their
+// last bytes down; a lane sees only the words that lie wholly inside its
+// chunk and do not touch its first byte, whose start would depend on the
+// lane before. The others are tallied here instead, one a chunk, chunk by
+// chunk in order: the word at a chunk's first byte, which ran in from the
+// chunk before or starts there. A chunk costs a few scalar instructions this
+// way, with a branch only for a word of 64 bytes or more.
+//
+// Each lane has a table of its own: in a sorted dictionary neighbours often
+// have the same length, and one table would make each count wait for the
+// one before it to be stored.
+template <unsigned Lanes> struct LaneTally {
+    // ended[j][n]: the words of n bytes that these tallies took in lane j;
+    // ended[j][0] takes the chunks that start with white space after one
+    // that ended in it.
+    std::uint64_t ended[Lanes][64];
+    // The registers' longer words, by length.
+    std::uint64_t longs[64];
+};
+
+// The tallies of one chunk, in lane j, whose white-space mask is `white`;
+// `run` is as LengthTally's, and the function gives back the next.
+template <unsigned Lanes>
+inline std::uint64_t LaneEdges(
+    std::uint64_t white, std::uint64_t run, unsigned j, LaneTally<Lanes>& s, LengthTally& t)
+{
+    // The trailing zero count of 0 is 64, so that a chunk with no white
+    // space takes the rare way too, with the words of 64 bytes or more.
+    const std::uint64_t size = run + _tzcnt_u64(white);
+    if (__builtin_expect(size > 63, 0)) {
+        if (white == 0)
+            return run + 64; // one word through the whole chunk
+        Tally(t, size);
+    } else {
+        ++s.ended[j][size];
+    }
+    return Clz(white);
+}
+
+// The words that a lane counted as longer than `counted`, whose byte
+// counted + 1 from their ends are the bits of `longs`, tallied one by one
+// from the lane's white-space mask.
+template <unsigned Lanes>
+inline void LongWords(
+    std::uint64_t longs, std::uint64_t white, unsigned counted, LaneTally<Lanes>& s)
+{
+    for (; longs != 0; longs &= longs - 1) {
+        // The word runs back from the bit to the white byte before it, which
+        // the lane has, as the word does not touch the chunk's first byte:
+        // the highest white bit below the lowest bit of `longs`.
+        const std::uint64_t before = white & (longs ^ (longs - 1));
+        ++(s.longs + counted)[Ctz(longs) - (63 ^ Clz(before))];
+    }
+}
+
+// A lane walk's frame: walk(p, groups, run, s, t, at_least) counts the
+// words of the whole groups of Lanes chunks at p, gives back the run they
+// leave, and sets at_least[n], for n from 1 to Counted, to the number of
+// words of n bytes or more that its registers saw. The chunks after the last
+// whole group go word by word.
+template <class Bytes, unsigned Lanes, unsigned Counted, class Walk>
+void LaneLengths(const unsigned char* p, std::size_t chunks, LengthTally& tally, Walk walk)
+{
+    LengthTally t = tally;
+    LaneTally<Lanes> s = {};
+    std::uint64_t at_least[Counted + 2];
+    const std::size_t groups = chunks / Lanes;
+    const std::uint64_t run = walk(p, groups, t.run, s, t, at_least);
+    // The registers' longer words.
+    at_least[Counted + 1] = 0;
+    for (std::size_t size = Counted + 1; size < 64; ++size)
+        at_least[Counted + 1] += s.longs[size];
+    // Every count here is of words in memory, fewer than its bytes, so the
+    // sums fit (the differences wrap round to what they are); only the
+    // caller's slot can be full.
+    for (std::size_t size = 1; size < 64 && size <= t.limit; ++size) {
+        std::uint64_t n = s.longs[size];
+        for (unsigned j = 0; j < Lanes; ++j)
+            n += s.ended[j][size];
+        if (size <= Counted)
+            n += at_least[size] - at_least[size + 1];
+        AddClamped(t.slots[size], n);
+    }
+    t.run = run;
+    LengthsOneByOne<Bytes>(p + 64 * Lanes * groups, chunks % Lanes, t);
+    tally = t;
+}
+#endif
+
+template <class Bytes>
+void LengthChunks(const unsigned char* p, std::size_t chunks, LengthTally& tally)
+{
+    LengthsOneByOne<Bytes>(p, chunks, tally);
+}
+
 template <class Bytes>
 void FirstChunks(const unsigned char* p, std::size_t chunks, FirstTally& tally)
 {
@@ -338,7 +466,7 @@ std::size_t SkipChunks(const unsigned char* p, std::size_t chunks, SkipState& st
 }
 
 template <class Bytes>
-void MaskChunks(const unsigned char* p, std::size_t chunks, std::uint64_t* masks)
+void ScanMasks(const unsigned char* p, std::size_t chunks, std::uint64_t* masks)
 {
     for (std::size_t k = 0; k < chunks; ++k, p += 64)
         masks[k] = Bytes::White(p);
@@ -348,28 +476,20 @@ void MaskChunks(const unsigned char* p, std::size_t chunks, std::uint64_t* masks
 } // namespace detail
 } // namespace PX482
 
-// Defines a kernel's five functions (ScanKernel.h declares them) from its
-// Bytes type.
-#define LEXORIN_DEFINE_KERNEL(Name, BytesType)                                                     \
-    void ScanMasks##Name(const unsigned char* p, std::size_t chunks, std::uint64_t* masks)         \
+// One of a kernel's functions (ScanKernel.h declares them): the walk of
+// that name for the kernel's Bytes type.
+#define LEXORIN_KERNEL_WALK(Result, Walk, Name, BytesType, State)                                  \
+    Result Walk##Name(const unsigned char* p, std::size_t chunks, State state)                     \
     {                                                                                              \
-        MaskChunks<BytesType>(p, chunks, masks);                                                   \
-    }                                                                                              \
-    void InfoChunks##Name(const unsigned char* p, std::size_t chunks, InfoTally& tally)            \
-    {                                                                                              \
-        InfoChunks<BytesType>(p, chunks, tally);                                                   \
-    }                                                                                              \
-    void LengthChunks##Name(const unsigned char* p, std::size_t chunks, LengthTally& tally)        \
-    {                                                                                              \
-        LengthChunks<BytesType>(p, chunks, tally);                                                 \
-    }                                                                                              \
-    void FirstChunks##Name(const unsigned char* p, std::size_t chunks, FirstTally& tally)          \
-    {                                                                                              \
-        FirstChunks<BytesType>(p, chunks, tally);                                                  \
-    }                                                                                              \
-    std::size_t SkipChunks##Name(const unsigned char* p, std::size_t chunks, SkipState& state)     \
-    {                                                                                              \
-        return SkipChunks<BytesType>(p, chunks, state);                                            \
+        return Walk<BytesType>(p, chunks, state);                                                  \
     }
+
+// Defines a kernel's five functions from its Bytes type.
+#define LEXORIN_DEFINE_KERNEL(Name, BytesType)                                                     \
+    LEXORIN_KERNEL_WALK(void, ScanMasks, Name, BytesType, std::uint64_t*)                          \
+    LEXORIN_KERNEL_WALK(void, InfoChunks, Name, BytesType, InfoTally&)                             \
+    LEXORIN_KERNEL_WALK(void, LengthChunks, Name, BytesType, LengthTally&)                         \
+    LEXORIN_KERNEL_WALK(void, FirstChunks, Name, BytesType, FirstTally&)                           \
+    LEXORIN_KERNEL_WALK(std::size_t, SkipChunks, Name, BytesType, SkipState&)
 
 #endif // LEXORIN_CHUNKWALK_H

@@ -18,11 +18,11 @@ KernelList FindKernels()
     // processor with AVX2 has so far; asking for all three costs nothing.
     if (features.avx2 && features.popcnt && features.bmi1) {
         kernels.add(LEXORIN_KERNEL("avx2", Avx2));
-        // WordLengths counts a chunk's words by their lengths all at once
-        // with AVX-512, which took 0.9 of the AVX2 walk's processor time
-        // where it was timed (Zen 5); every other walk stays with AVX2, as
-        // 512-bit registers did not make them faster. The choice rests on
-        // the features alone, never on the model.
+        // WordLengths counts eight chunks' words at once with AVX-512, one
+        // population count per lane and length, which took 0.78 of the AVX2
+        // walk's processor time where it was timed (Zen 5); every other walk
+        // stays with AVX2, as 512-bit registers did not make them faster.
+        // The choice rests on the features alone, never on the model.
         if (features.avx512f && features.avx512bw && features.avx512vpopcntdq)
             kernels.add(ScanKernel {"avx512", ScanMasksAvx2, InfoChunksAvx2, LengthChunksAvx512,
                 FirstChunksAvx2, SkipChunksAvx2});

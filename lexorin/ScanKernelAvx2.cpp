@@ -89,8 +89,8 @@ std::size_t SkipChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, Sk
 {
     if (chunks == 0)
         return 0;
-    const std::uint64_t first = Starts(Avx2Bytes::White(p), state.open) &
-        Avx2Bytes::AtLeast(p, state.least, state.flip);
+    const std::uint64_t first =
+        Starts(Avx2Bytes::White(p), state.open) & Avx2Bytes::AtLeast(p, state.least, state.flip);
     if (first != 0)
         return Ctz(first);
     const __m256i least = _mm256_set1_epi8(static_cast<char>(state.least));
@@ -102,7 +102,8 @@ std::size_t SkipChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, Sk
         const __m256i any = _mm256_or_si256(low, high);
         if (_mm256_testz_si256(any, any))
             continue;
-        const __m256i found_low = _mm256_and_si256(low, _mm256_andnot_si256(White32(q), White32(q - 1)));
+        const __m256i found_low =
+            _mm256_and_si256(low, _mm256_andnot_si256(White32(q), White32(q - 1)));
         const __m256i found_high =
             _mm256_and_si256(high, _mm256_andnot_si256(White32(q + 32), White32(q + 31)));
         const __m256i found = _mm256_or_si256(found_low, found_high);
@@ -116,159 +117,172 @@ std::size_t SkipChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, Sk
 // WordLengths' walk, four chunks at a time, one in each 64-bit lane of a
 // register. The generic walk sorts every word by its length with a counter
 // store each; here the words of up to kCounted bytes are counted a group of
-// chunks at a time instead. Starting from the word starts, each step keeps
-// the bits whose byte is one further into a word than the step before
-// (shift by one, and with the non-blanks), so that step n leaves one bit for
-// each word of n bytes or more. Counting those bits gives how many words are
-// at least n long, and the words of exactly n are the difference between n
-// and n + 1.
+// chunks at a time instead. Starting from the last bytes of the words, each
+// step keeps the bits whose byte is one further back into a word than the
+// step before (shift by one, and with the non-blanks), so that step n leaves
+// one bit for each word of n + 1 bytes or more. Counting those bits gives
+// how many words are at least that long, and the words of exactly n are the
+// difference between n and n + 1.
 //
-// The counts are kept per byte and summed into 64-bit lanes once a round:
-// from step kSparse on, the bits left are more than 7 apart, so no byte of
-// them holds two and a minimum with 1 counts it; before that, a byte's bits
-// are counted by looking up each half in a table of sixteen.
+// The counts are kept per byte and summed into 64-bit lanes once a round.
+// The bits of step n are n + 2 or more apart (a word of n + 1 bytes and the
+// white byte before it lie between two), so a byte holds up to four of them
+// at step 0, three at step 1, two up to step 5 and one from step 6 on; each
+// step is counted the cheapest way that its bytes allow, and the steps of
+// one bit a byte two to a counter, in its low and high four bits, so that
+// fewer registers hold them.
 //
-// A word that runs on into the next chunk is counted with the bytes it has
-// in its own, and that count taken back by hand; it is tallied in full once
-// it ends. The longer words, which are rare, are tallied one by one.
+// A lane counts no word that touches its chunk's first or last byte: one
+// word a chunk is left, the one at its first byte, which ran in from the
+// chunk before or starts there, and LaneEdges (ChunkWalk.h) tallies it. The
+// longer words, which are rare, are tallied one by one.
 constexpr unsigned kCounted = 12;
-constexpr unsigned kSparse = 7;
-// A byte of a step's counter grows by at most 4 a group (the starts of
-// four one-byte words), so 63 groups keep it below 256.
-constexpr std::size_t kGroupsPerRound = 63;
+// Four bits of a shared counter grow by at most 1 a group, and the bytes
+// of the others by at most 4 (the last bytes of four one-byte words).
+constexpr std::size_t kGroupsPerRound = 15;
 
-// The bits of each byte of m, counted.
+// The bits of each byte of m, counted by looking up each half in a table.
 inline __m256i ByteCounts(__m256i m)
 {
     const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1,
         2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
     const __m256i low = _mm256_set1_epi8(0x0F);
     const __m256i lows = _mm256_shuffle_epi8(table, _mm256_and_si256(m, low));
-    const __m256i highs = _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(m, 4), low));
+    const __m256i highs =
+        _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(m, 4), low));
     return _mm256_add_epi8(lows, highs);
 }
 
-// What a group needs to know that is not in its registers: the word that
-// runs in, the tallies by hand, and how many words the registers saw that
-// are longer than kCounted.
-struct LengthState {
-    std::uint64_t run;
-    std::uint64_t longer;
-    // across[n]: the words of n bytes tallied by hand, less the words
-    // that ran on into the next chunk with n bytes in their own; 64 stands
-    // for a word that starts a chunk with no white space.
-    std::uint64_t across[65];
-};
-
-// The bookkeeping for one chunk whose white-space mask is `white`: the word
-// that ends in it after running in, and the one that runs on out of it.
-inline void CrossChunk(std::uint64_t white, LengthState& s, LengthTally& t)
+// The bits of each byte of m, which holds one at most in each half.
+inline __m256i HalfCounts(__m256i m)
 {
-    if (white == 0) {
-        if (s.run == 0)
-            --s.across[64]; // a word from its first byte: the registers saw 64
-        s.run += 64;
-        return;
-    }
-    if (s.run != 0) {
-        const std::uint64_t size = s.run + Ctz(white);
-        if (size < 64)
-            ++s.across[size];
-        else
-            Tally(t, size);
-    }
-    s.run = Clz(white);
-    --s.across[s.run];
-}
-
-// Counts the words of the four chunks at p (the lanes of `white` past
-// `real` are blank padding) into `counts`.
-inline void LengthGroup(const std::uint64_t (&white)[4], unsigned real, __m256i (&counts)[kCounted],
-    LengthState& s, LengthTally& t)
-{
-    const __m256i w = _mm256_setr_epi64x(static_cast<long long>(white[0]),
-        static_cast<long long>(white[1]), static_cast<long long>(white[2]),
-        static_cast<long long>(white[3]));
-    // Whether the byte before each chunk is white space: for the first, the
-    // chunk before the group left no word open.
-    const __m256i before = _mm256_blend_epi32(
-        _mm256_srli_epi64(_mm256_permute4x64_epi64(w, _MM_SHUFFLE(2, 1, 0, 0)), 63),
-        _mm256_castsi128_si256(_mm_cvtsi64_si128(s.run == 0)), 0x03);
-    const __m256i word = _mm256_xor_si256(w, _mm256_set1_epi64x(-1));
-    __m256i step = _mm256_andnot_si256(w, _mm256_or_si256(_mm256_slli_epi64(w, 1), before));
+    const __m256i low = _mm256_set1_epi8(0x0F);
     const __m256i one = _mm256_set1_epi8(1);
-    for (unsigned n = 0; n < kCounted; ++n) {
-        counts[n] = _mm256_add_epi8(counts[n],
-            n + 1 < kSparse ? ByteCounts(step) : _mm256_min_epu8(step, one));
-        step = _mm256_and_si256(_mm256_slli_epi64(step, 1), word);
-    }
-    for (unsigned j = 0; j < real; ++j)
-        CrossChunk(white[j], s, t);
-    if (!_mm256_testz_si256(step, step)) {
-        // Bit b of a lane: byte b is the (kCounted + 1)-th of a word, which
-        // runs on for as many bytes as are not white from there.
-        alignas(32) std::uint64_t longs[4];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(longs), step);
-        for (unsigned j = 0; j < 4; ++j) {
-            for (std::uint64_t bits = longs[j]; bits != 0; bits &= bits - 1) {
-                // The byte is at least the 17th of the chunk, so a white bit
-                // (or the end of the chunk) comes within 48 of it.
-                ++s.across[kCounted + Ctz(~(~white[j] >> Ctz(bits)))];
-                ++s.longer;
-            }
-        }
-    }
+    return _mm256_add_epi8(_mm256_min_epu8(_mm256_andnot_si256(low, m), one),
+        _mm256_min_epu8(_mm256_and_si256(m, low), one));
 }
 
-template <>
-void LengthChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, LengthTally& tally)
+// The bits of each byte of m, which holds one at most.
+inline __m256i Ones(__m256i m)
 {
-    LengthTally t = tally;
-    LengthState s = {};
-    s.run = t.run;
+    return _mm256_min_epu8(m, _mm256_set1_epi8(1));
+}
+
+// The next step: the bits one byte further back into their words.
+inline __m256i Next(__m256i step, __m256i w)
+{
+    return _mm256_andnot_si256(w, _mm256_srli_epi64(step, 1));
+}
+
+// The white-space masks of the group of four chunks at p, a chunk to a lane.
+inline __m256i GroupMasks(const unsigned char* p, std::uint64_t (&white)[4])
+{
+    for (unsigned j = 0; j < 4; ++j)
+        white[j] = Avx2Bytes::White(p + 64 * j);
+    return _mm256_setr_epi64x(static_cast<long long>(white[0]), static_cast<long long>(white[1]),
+        static_cast<long long>(white[2]), static_cast<long long>(white[3]));
+}
+
+// The words of more than kCounted bytes, whose byte kCounted + 1 from the
+// end is a bit of `step`, tallied one by one from the white-space masks `w`.
+inline void LongLanes(__m256i step, __m256i w, LaneTally<4>& s)
+{
+    alignas(32) std::uint64_t longs[4];
+    alignas(32) std::uint64_t white[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(longs), step);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(white), w);
+    // The lanes that hold any.
+    unsigned lanes = static_cast<unsigned>(_mm256_movemask_pd(
+                         _mm256_castsi256_pd(_mm256_cmpeq_epi64(step, _mm256_setzero_si256())))) ^
+        15;
+    do {
+        const unsigned j = Ctz(lanes);
+        LongWords(longs[j], white[j], kCounted, s);
+        lanes &= lanes - 1;
+    } while (lanes != 0);
+}
+
+// The words of the whole groups of four chunks at p, counted in rounds.
+inline std::uint64_t LengthGroups(const unsigned char* p, std::size_t groups, std::uint64_t run,
+    LaneTally<4>& s, LengthTally& t, std::uint64_t* at_least)
+{
     // totals[n]: the words of n + 1 bytes or more that the registers saw, in
     // four 64-bit lanes.
     __m256i totals[kCounted];
     for (__m256i& total : totals)
         total = _mm256_setzero_si256();
-    std::size_t groups = (chunks + 3) / 4;
+    const __m256i both = _mm256_set1_epi8(static_cast<char>(0x81));
     while (groups != 0) {
         const std::size_t round = groups < kGroupsPerRound ? groups : kGroupsPerRound;
         groups -= round;
-        __m256i counts[kCounted];
-        for (__m256i& count : counts)
-            count = _mm256_setzero_si256();
-        for (std::size_t g = 0; g < round; ++g) {
-            const unsigned real = chunks < 4 ? static_cast<unsigned>(chunks) : 4;
+        // Named one by one, not an array, so that GCC keeps them in
+        // registers: c0 to c5 count steps 0 to 5, c67 steps 6 and 7 in its
+        // low and high four bits, and so on.
+        __m256i c0 = _mm256_setzero_si256(), c1 = c0, c2 = c0, c3 = c0, c4 = c0, c5 = c0;
+        __m256i c67 = c0, c89 = c0, c1011 = c0;
+        for (const unsigned char* const end = p + 256 * round; p != end; p += 256) {
             std::uint64_t white[4];
+            const __m256i w = GroupMasks(p, white);
             for (unsigned j = 0; j < 4; ++j)
-                white[j] = j < real ? Avx2Bytes::White(p + 64 * j) : ~std::uint64_t(0);
-            LengthGroup(white, real, counts, s, t);
-            p += 64 * real;
-            chunks -= real;
+                run = LaneEdges(white[j], run, j, s, t);
+            // The last bytes of the words, but for the word that runs on
+            // into the next chunk (bit 63 of the shifted mask is clear) and
+            // the one at the first byte: w - 1 has the bits up to the first
+            // white byte set.
+            __m256i step = _mm256_andnot_si256(w, _mm256_srli_epi64(w, 1));
+            step = _mm256_andnot_si256(_mm256_add_epi64(w, _mm256_set1_epi64x(-1)), step);
+            c0 = _mm256_add_epi8(c0, ByteCounts(step));
+            step = Next(step, w);
+            c1 = _mm256_add_epi8(c1, ByteCounts(step));
+            step = Next(step, w);
+            c2 = _mm256_add_epi8(c2, HalfCounts(step));
+            step = Next(step, w);
+            c3 = _mm256_add_epi8(c3, HalfCounts(step));
+            step = Next(step, w);
+            c4 = _mm256_add_epi8(c4, HalfCounts(step));
+            step = Next(step, w);
+            // Bits 7 apart: only the byte 0x81 holds two, and the compare
+            // gives -1 for it.
+            c5 = _mm256_sub_epi8(_mm256_add_epi8(c5, Ones(step)), _mm256_cmpeq_epi8(step, both));
+            step = Next(step, w);
+            // A byte of Ones is 0 or 1, so the 16-bit shift moves no bit
+            // into the next byte.
+            c67 = _mm256_add_epi8(c67, Ones(step));
+            step = Next(step, w);
+            c67 = _mm256_add_epi8(c67, _mm256_slli_epi16(Ones(step), 4));
+            step = Next(step, w);
+            c89 = _mm256_add_epi8(c89, Ones(step));
+            step = Next(step, w);
+            c89 = _mm256_add_epi8(c89, _mm256_slli_epi16(Ones(step), 4));
+            step = Next(step, w);
+            c1011 = _mm256_add_epi8(c1011, Ones(step));
+            step = Next(step, w);
+            c1011 = _mm256_add_epi8(c1011, _mm256_slli_epi16(Ones(step), 4));
+            step = Next(step, w);
+            if (!_mm256_testz_si256(step, step))
+                LongLanes(step, w, s);
         }
+        const __m256i low = _mm256_set1_epi8(0x0F);
+        const __m256i counts[kCounted] = {c0, c1, c2, c3, c4, c5, _mm256_and_si256(c67, low),
+            _mm256_and_si256(_mm256_srli_epi16(c67, 4), low), _mm256_and_si256(c89, low),
+            _mm256_and_si256(_mm256_srli_epi16(c89, 4), low), _mm256_and_si256(c1011, low),
+            _mm256_and_si256(_mm256_srli_epi16(c1011, 4), low)};
         for (unsigned n = 0; n < kCounted; ++n)
-            totals[n] = _mm256_add_epi64(totals[n], _mm256_sad_epu8(counts[n], _mm256_setzero_si256()));
+            totals[n] =
+                _mm256_add_epi64(totals[n], _mm256_sad_epu8(counts[n], _mm256_setzero_si256()));
     }
-    // at_least[n]: the words the registers saw of n bytes or more.
     alignas(32) std::uint64_t lanes[4];
-    std::uint64_t at_least[kCounted + 2];
     for (unsigned n = 0; n < kCounted; ++n) {
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), totals[n]);
         at_least[n + 1] = lanes[0] + lanes[1] + lanes[2] + lanes[3];
     }
-    at_least[kCounted + 1] = s.longer;
-    // Every count here is of words in memory, fewer than its bytes, so the
-    // sums fit (the differences wrap round to what they are); only the
-    // caller's slot can be full.
-    for (std::size_t size = 1; size < 64 && size <= t.limit; ++size) {
-        std::uint64_t n = s.across[size];
-        if (size <= kCounted)
-            n += at_least[size] - at_least[size + 1];
-        AddClamped(t.slots[size], n);
-    }
-    t.run = s.run;
-    tally = t;
+    return run;
+}
+
+template <>
+void LengthChunks<Avx2Bytes>(const unsigned char* p, std::size_t chunks, LengthTally& tally)
+{
+    LaneLengths<Avx2Bytes, 4, kCounted>(p, chunks, tally, LengthGroups);
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 //
 // The other walks take a chunk's words by their counts or first bytes, and
 // ran no faster on 512-bit registers. This one has to sort every word by its
-// length, which one by one costs a counter store per word. Here it is
-// counted a chunk at a time instead: a word of n bytes or more is a word
-// start with n non-blanks from it, so the starts at which the non-blank mask
-// holds a run of 1, 2, ... 24 bytes are counted in three registers of eight
-// lengths each, and the words of exactly n are the difference between the
-// counts for n and n + 1. Longer words are rare and tallied one by one.
+// length, which one by one costs a counter store per word. Here the words of
+// eight chunks are counted at once, one chunk to each 64-bit lane, the way
+// the AVX2 walk counts four: starting from the last bytes of the words, step
+// n keeps one bit for each word of n + 1 bytes or more, one byte further
+// back into it at each step, and a population count per lane counts them.
+// The words of exactly n are the difference between the counts for n and
+// n + 1. A lane counts no word that touches its chunk's first or last byte;
+// LaneEdges (ChunkWalk.h) tallies the one a chunk that is left, and the
+// longer words, which are rare, are tallied one by one.
 
 // GCC 12 takes the undefined register that some of its own AVX-512
 // intrinsics start from for a variable that may be used uninitialized; the
@@ -39,70 +42,70 @@ inline std::uint64_t White64(const unsigned char* p)
     return _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, v), v));
 }
 
-// The lengths the registers count: 1 to kCounted.
-constexpr unsigned kCounted = 24;
+// For the word-by-word walk, which takes the last chunks of a run.
+struct Avx512Bytes {
+    static std::uint64_t White(const unsigned char* p)
+    {
+        return White64(p);
+    }
+};
+
+// The lengths the registers count: 1 to kCounted. A step costs four
+// instructions for eight chunks, a longer word about ten on its own; in a
+// dictionary few words are longer than 16 bytes.
+constexpr unsigned kCounted = 16;
+
+// The words of the whole groups of eight chunks at p.
+inline std::uint64_t LengthGroups(const unsigned char* p, std::size_t groups, std::uint64_t run,
+    LaneTally<8>& s, LengthTally& t, std::uint64_t* counts)
+{
+    // at_least[n]: the words of n + 1 bytes or more that the registers saw,
+    // in eight 64-bit lanes.
+    __m512i at_least[kCounted];
+    for (__m512i& count : at_least)
+        count = _mm512_setzero_si512();
+    for (const unsigned char* const end = p + 512 * groups; p != end; p += 512) {
+        std::uint64_t white[8];
+        for (unsigned j = 0; j < 8; ++j)
+            white[j] = White64(p + 64 * j);
+        const __m512i w =
+            _mm512_set_epi64(static_cast<long long>(white[7]), static_cast<long long>(white[6]),
+                static_cast<long long>(white[5]), static_cast<long long>(white[4]),
+                static_cast<long long>(white[3]), static_cast<long long>(white[2]),
+                static_cast<long long>(white[1]), static_cast<long long>(white[0]));
+        // The last bytes of the words, but for the word that runs on into
+        // the next chunk (bit 63 of the shifted mask is clear) and the one at
+        // the first byte: w - 1 has the bits up to the first white byte set.
+        __m512i step = _mm512_andnot_si512(w, _mm512_srli_epi64(w, 1));
+        step = _mm512_andnot_si512(_mm512_add_epi64(w, _mm512_set1_epi64(-1)), step);
+        for (unsigned n = 0; n < kCounted; ++n) {
+            at_least[n] = _mm512_add_epi64(at_least[n], _mm512_popcnt_epi64(step));
+            step = _mm512_andnot_si512(w, _mm512_srli_epi64(step, 1));
+        }
+        for (unsigned j = 0; j < 8; ++j)
+            run = LaneEdges(white[j], run, j, s, t);
+        const unsigned any = _mm512_test_epi64_mask(step, step);
+        if (any != 0) {
+            alignas(64) std::uint64_t longs[8];
+            _mm512_store_si512(longs, step);
+            for (unsigned lanes = any; lanes != 0; lanes &= lanes - 1)
+                LongWords(longs[Ctz(lanes)], white[Ctz(lanes)], kCounted, s);
+        }
+    }
+    alignas(64) std::uint64_t lanes[8];
+    for (unsigned n = 0; n < kCounted; ++n) {
+        _mm512_store_si512(lanes, at_least[n]);
+        counts[n + 1] =
+            lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] + lanes[6] + lanes[7];
+    }
+    return run;
+}
 
 } // namespace
 
 void LengthChunksAvx512(const unsigned char* p, std::size_t chunks, LengthTally& tally)
 {
-    LengthTally t = tally;
-    // Lane j of at_least[b] counts the words of 8 b + j + 1 bytes or more.
-    __m512i at_least[3] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
-    std::uint64_t longer = 0; // words of more than kCounted bytes
-    const __m512i ones = _mm512_set1_epi64(-1);
-    const __m512i shifts = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
-    const __m512i top = _mm512_set1_epi64(7);
-    for (std::size_t k = 0; k < chunks; ++k, p += 64) {
-        const std::uint64_t white = White64(p);
-        if (white == 0) {
-            t.run += 64;
-            continue;
-        }
-        const std::uint64_t open = t.run != 0;
-        const std::uint64_t word = ~white;
-        std::uint64_t starts = Starts(white, open);
-        if (open != 0)
-            Tally(t, t.run + Ctz(white));
-        // A word that runs on into the next chunk is measured there.
-        starts &= ~((word >> 63) << (63 - Clz(starts | 1)));
-        t.run = Clz(white);
-
-        // Lane j: the bits of `word` from which j + 1 of them are set, by
-        // and-ing word >> j with every lane below it.
-        const __m512i from = _mm512_set1_epi64(static_cast<long long>(starts));
-        __m512i runs = _mm512_srlv_epi64(_mm512_set1_epi64(static_cast<long long>(word)), shifts);
-        runs = _mm512_and_si512(runs, _mm512_alignr_epi64(runs, ones, 7));
-        runs = _mm512_and_si512(runs, _mm512_alignr_epi64(runs, ones, 6));
-        runs = _mm512_and_si512(runs, _mm512_alignr_epi64(runs, ones, 4));
-        at_least[0] =
-            _mm512_add_epi64(at_least[0], _mm512_popcnt_epi64(_mm512_and_si512(runs, from)));
-        // Runs of 8 + j + 1: a run of 8 followed by one of j + 1.
-        const __m512i runs8 =
-            _mm512_and_si512(_mm512_permutexvar_epi64(top, runs), _mm512_srli_epi64(runs, 8));
-        at_least[1] =
-            _mm512_add_epi64(at_least[1], _mm512_popcnt_epi64(_mm512_and_si512(runs8, from)));
-        const __m512i runs16 =
-            _mm512_and_si512(_mm512_permutexvar_epi64(top, runs8), _mm512_srli_epi64(runs, 16));
-        at_least[2] =
-            _mm512_add_epi64(at_least[2], _mm512_popcnt_epi64(_mm512_and_si512(runs16, from)));
-
-        std::uint64_t long_starts = starts & RunsOfAtLeast(word, kCounted + 1);
-        if (long_starts != 0) {
-            longer += Popcount(long_starts);
-            do {
-                Tally(t, Ctz(~(word >> Ctz(long_starts))));
-                long_starts &= long_starts - 1;
-            } while (long_starts != 0);
-        }
-    }
-    alignas(64) std::uint64_t counts[kCounted + 1];
-    for (unsigned b = 0; b < 3; ++b)
-        _mm512_store_si512(counts + 8 * b, at_least[b]);
-    counts[kCounted] = longer;
-    for (std::size_t size = 1; size <= kCounted && size <= t.limit; ++size)
-        AddClamped(t.slots[size], counts[size - 1] - counts[size]);
-    tally = t;
+    LaneLengths<Avx512Bytes, 8, kCounted>(p, chunks, tally, LengthGroups);
 }
 
 } // namespace detail

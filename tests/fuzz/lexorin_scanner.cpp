@@ -107,9 +107,12 @@ void CheckKernel(const ScanKernel& kernel, const std::string& text, std::size_t 
 
 // The chunk walks of GetInfo, WordLengths and WordsStartingWith, on the text
 // padded with blanks to whole chunks (as the reader pads a file's last
-// chunk), one chunk per call, so that their state crosses every edge.
+// chunk), handed over `run` chunks per call (the last call the rest), each
+// run from a heap block of exactly its size: one chunk per call, so that
+// their state crosses every edge, and all of them in one, so that the walks
+// that count several chunks at once count them in their registers.
 void CheckChunkWalks(const ScanKernel& kernel, const std::string& text,
-    const std::vector<std::string>& expected, unsigned char letter)
+    const std::vector<std::string>& expected, unsigned char letter, std::size_t run)
 {
     std::string padded = text;
     padded.append((64 - padded.size() % 64) % 64, ' ');
@@ -117,12 +120,13 @@ void CheckChunkWalks(const ScanKernel& kernel, const std::string& text,
     std::vector<std::size_t> slots(65, 0);
     PX482::detail::LengthTally lengths = {slots.data(), 64, 0};
     PX482::detail::FirstTally first = {0, 0, letter, letter};
-    for (std::size_t at = 0; at < padded.size(); at += 64) {
-        std::unique_ptr<unsigned char[]> chunk(new unsigned char[64]);
-        std::memcpy(chunk.get(), padded.data() + at, 64);
-        kernel.info(chunk.get(), 1, info);
-        kernel.lengths(chunk.get(), 1, lengths);
-        kernel.first(chunk.get(), 1, first);
+    for (std::size_t at = 0; at < padded.size(); at += 64 * run) {
+        const std::size_t chunks = std::min(run, (padded.size() - at) / 64);
+        std::unique_ptr<unsigned char[]> block(new unsigned char[64 * chunks]);
+        std::memcpy(block.get(), padded.data() + at, 64 * chunks);
+        kernel.info(block.get(), chunks, info);
+        kernel.lengths(block.get(), chunks, lengths);
+        kernel.first(block.get(), chunks, first);
     }
     // A word that runs up to the end of the text ends there, as at the end of
     // a file.
@@ -169,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const PX482::detail::KernelList& kernels = PX482::detail::UsableKernels();
     for (const ScanKernel& kernel : kernels) {
         CheckKernel(kernel, text, block, expected, data[0]);
-        CheckChunkWalks(kernel, text, expected, data[size - 1]);
+        CheckChunkWalks(kernel, text, expected, data[size - 1], 1);
+        CheckChunkWalks(kernel, text, expected, data[size - 1], text.size() / 64 + 1);
     }
     return 0;
 }

@@ -980,6 +980,31 @@ TEST(ChunkWalks, StayInsideTheirInput)
         });
 }
 
+// The walks that count several chunks at once keep their counts in bytes for
+// a round of chunks before they add them up. Chunks that are all alike, with
+// words of one length at the same places in every one, make the same byte
+// count the most at every step; many such chunks in one run, for each length
+// up to past the ones the registers count, against the reference.
+TEST(ChunkWalks, CountsHoldOverLongRunsOfLikeChunks)
+{
+    std::mt19937 random(43);
+    const std::size_t chunks = 600;
+    for (std::size_t size = 1; size <= 26; ++size) {
+        std::string chunk;
+        while (chunk.size() < 64)
+            chunk += std::string(size, 'w') + '\n';
+        chunk.resize(64);
+        std::string bytes;
+        for (std::size_t k = 0; k < chunks; ++k)
+            bytes += chunk;
+        for (const ScanKernel& kernel : UsableKernels()) {
+            SCOPED_TRACE(std::string(kernel.name) + ", words of " + std::to_string(size));
+            CheckChunkWalks(kernel, reinterpret_cast<const unsigned char*>(bytes.data()), chunks,
+                random, [&] { return chunks; });
+        }
+    }
+}
+
 // A word of each length around the edges that the walks count by (the
 // lengths their registers hold, a chunk, two), at every place in a chunk,
 // among one-byte words, and with a word of every length or none right before
