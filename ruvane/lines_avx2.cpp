@@ -1,6 +1,11 @@
 // The line scan with AVX2, POPCNT, BMI1 and LZCNT, compiled for them and run
-// only where the CPU has all four.  NUL bytes are only gathered, as the
-// smallest byte of each lane, and looked at once, at the end of the block.
+// only where the CPU has all four.
+//
+// Two chunks make a step.  Most steps of ordinary text hold no byte below a
+// line feed, which is the only place where TABs and NULs are; one look at
+// the smallest byte of the step's four registers says so, and only the steps
+// that hold such a byte count their TABs, into byte lanes, and gather their
+// smallest byte, which tells of a NUL once, at the end of the block.
 #include "lines.h"
 
 #if RUVANE_KERNELS_X86
@@ -28,22 +33,38 @@ template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, Li
     __m256i tabs = zero;
     Walk w = start_walk(limit);
 
-    // One chunk: its TABs into byte lanes, its least byte, its line feeds.
-    auto chunk = [&](const char* q) __attribute__((always_inline))
+    // One chunk's line feeds.
+    auto chunk = [&](__m256i a, __m256i b) __attribute__((always_inline))
     {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
-        tabs = _mm256_sub_epi8(tabs, _mm256_cmpeq_epi8(a, tab));
-        tabs = _mm256_sub_epi8(tabs, _mm256_cmpeq_epi8(b, tab));
-        least = _mm256_min_epu8(least, _mm256_min_epu8(a, b));
         const uint64_t nl = mask64(a, b, lf);
         const uint64_t lines = w.c.lines;
         take_line_feeds<ShortLimit>(w, nl, limit, [lines] { return lines + 1; });
         if (!ShortLimit)
-            w.c.lines += static_cast<uint64_t>(_mm_popcnt_u64(nl));
+            w.c.lines += count_ones(nl);
     };
-    // The byte lanes take two TABs a chunk, so they are summed up every
-    // 127 chunks, before they can overflow.
+    auto step = [&](const char* q) __attribute__((always_inline))
+    {
+        const __m256i* v = reinterpret_cast<const __m256i*>(q);
+        const __m256i a0 = _mm256_loadu_si256(v);
+        const __m256i b0 = _mm256_loadu_si256(v + 1);
+        const __m256i a1 = _mm256_loadu_si256(v + 2);
+        const __m256i b1 = _mm256_loadu_si256(v + 3);
+        const __m256i small =
+            _mm256_min_epu8(_mm256_min_epu8(a0, b0), _mm256_min_epu8(a1, b1));
+        // A lane of the difference is not 0 where the smallest byte is
+        // below a line feed.
+        const __m256i below = _mm256_subs_epu8(lf, small);
+        if (!_mm256_testz_si256(below, below)) {
+            least = _mm256_min_epu8(least, small);
+            const __m256i t0 = _mm256_add_epi8(_mm256_cmpeq_epi8(a0, tab), _mm256_cmpeq_epi8(b0, tab));
+            const __m256i t1 = _mm256_add_epi8(_mm256_cmpeq_epi8(a1, tab), _mm256_cmpeq_epi8(b1, tab));
+            tabs = _mm256_sub_epi8(tabs, _mm256_add_epi8(t0, t1));
+        }
+        chunk(a0, b0);
+        chunk(a1, b1);
+    };
+    // The byte lanes take four TABs a step, so they are summed up every 63
+    // steps, before they can overflow.
     auto sum_tabs = [&]() {
         const __m256i sums = _mm256_sad_epu8(tabs, zero);
         const __m128i half =
@@ -52,7 +73,7 @@ template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, Li
             static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half)));
         tabs = zero;
     };
-    each_chunk<127>(p, n, chunk, sum_tabs);
+    each_chunk<2, 63>(p, n, step, sum_tabs);
     return finish_walk(w, _mm256_movemask_epi8(_mm256_cmpeq_epi8(least, zero)) != 0, out);
 }
 

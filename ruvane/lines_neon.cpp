@@ -86,7 +86,7 @@ template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, Li
         w.c.lines += vaddv_u16(feeds);
         feeds = vdup_n_u16(0);
     };
-    each_chunk<31>(p, n, chunk, sum_up);
+    each_chunk<1, 31>(p, n, chunk, sum_up);
     return finish_walk(w, vmaxvq_u8(vandq_u8(nuls, vdupq_n_u8(0x38))) != 0, out);
 }
 

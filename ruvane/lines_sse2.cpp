@@ -52,7 +52,7 @@ template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, Li
             static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
         tabs = zero;
     };
-    each_chunk<63>(p, n, chunk, sum_tabs);
+    each_chunk<1, 63>(p, n, chunk, sum_tabs);
     return finish_walk(w, _mm_movemask_epi8(nul) != 0, out);
 }
 

@@ -24,10 +24,6 @@
 
 #include <cstring>
 
-#if defined(__BMI__) && defined(__LZCNT__)
-#include <immintrin.h>
-#endif
-
 namespace {
 
 // The state of a pass between chunks.  Until the end of the pass,
@@ -47,52 +43,81 @@ inline Walk start_walk(uint64_t limit)
 }
 
 // The counts of a finished pass, or false when the block held a NUL byte.
-inline bool finish_walk(Walk& w, bool nul, LineCounts* out)
+// They are copied one by one: a copy of the whole makes GCC keep the walk
+// in memory, and so the open length and the line count, which every chunk
+// changes, go through memory each round.
+inline bool finish_walk(const Walk& w, bool nul, LineCounts* out)
 {
     if (nul)
         return false;
-    if (w.c.long_count == 0)
-        w.c.longest = 0;
-    *out = w.c;
+    out->lines = w.c.lines;
+    out->tabs = w.c.tabs;
+    out->long_count = w.c.long_count;
+    out->longest = w.c.long_count != 0 ? w.c.longest : 0;
+    out->longest_line = w.c.longest_line;
     return true;
 }
 
-// The number of zero bits below the lowest set bit of v and above its
-// highest, both 64 when v is 0.  Where the CPU's instructions give 64 for 0
-// they are used as they are: a test for 0 would turn into a branch on
-// whether a chunk holds a line feed, which is as good as random in ordinary
-// text, and a mispredicted branch costs more than the rest of the walk.
+// Carries the open length over a chunk whose line feeds are nl: returns how
+// far the open line reaches, up to the chunk's first line feed, or over all
+// 64 bytes of a chunk without one, and leaves in open the length of the line
+// still open after the chunk.
+//
+// Where the instructions that count zero bits give 64 for a chunk without
+// a line feed, this is written in assembly: given the choice, the compilers
+// turn the choice of the new open length into a branch on whether the chunk
+// holds a line feed, which is as good as random in ordinary text, and a
+// mispredicted branch costs more than the rest of the walk.  The assembly
+// also spares the test for 0 (on x86-64 LZCNT tells that in the carry flag)
+// and the zeroing of the counts' registers that GCC adds before each of
+// them for old Intel processors, whose false dependency on that register
+// would add a cycle or two here, well within what the rest of a chunk takes.
 #if defined(__BMI__) && defined(__LZCNT__)
-inline uint64_t low_zeros(uint64_t v)
+inline uint64_t carry_open(uint64_t& open, uint64_t nl)
 {
-    return _tzcnt_u64(v);
-}
-inline uint64_t high_zeros(uint64_t v)
-{
-    return _lzcnt_u64(v);
+    uint64_t reach, o = open;
+    __asm__("tzcnt %[nl], %[reach]\n\t"
+            "add %[open], %[reach]\n\t"
+            "lzcnt %[nl], %[open]\n\t"
+            "cmovc %[reach], %[open]"
+            : [reach] "=&r"(reach), [open] "+r"(o)
+            : [nl] "r"(nl)
+            : "cc");
+    open = o;
+    return reach;
 }
 #elif defined(__aarch64__)
-// In assembly, since the compiler's built-ins leave 0 undefined.
-inline uint64_t high_zeros(uint64_t v)
+inline uint64_t carry_open(uint64_t& open, uint64_t nl)
 {
-    uint64_t r;
-    __asm__("clz %0, %1" : "=r"(r) : "r"(v));
-    return r;
-}
-inline uint64_t low_zeros(uint64_t v)
-{
-    uint64_t r;
-    __asm__("rbit %0, %1" : "=r"(r) : "r"(v));
-    return high_zeros(r);
+    uint64_t reach, high, o = open;
+    __asm__("rbit %[reach], %[nl]\n\t"
+            "clz %[reach], %[reach]\n\t"
+            "add %[reach], %[reach], %[open]\n\t"
+            "clz %[high], %[nl]\n\t"
+            "cmp %[nl], #0\n\t"
+            "csel %[open], %[high], %[reach], ne"
+            : [reach] "=&r"(reach), [high] "=&r"(high), [open] "+r"(o)
+            : [nl] "r"(nl)
+            : "cc");
+    open = o;
+    return reach;
 }
 #else
-inline uint64_t low_zeros(uint64_t v)
+inline uint64_t carry_open(uint64_t& open, uint64_t nl)
 {
-    return v != 0 ? static_cast<unsigned>(__builtin_ctzll(v)) : 64;
+    const uint64_t reach = open + (nl != 0 ? static_cast<unsigned>(__builtin_ctzll(nl)) : 64);
+    open = nl != 0 ? static_cast<unsigned>(__builtin_clzll(nl)) : reach;
+    return reach;
 }
-inline uint64_t high_zeros(uint64_t v)
+#endif
+
+#if defined(__POPCNT__)
+// The number of bits set in v, counted in place: for a count into another
+// register GCC adds the same zeroing as before the counts of zeros.
+inline uint64_t count_ones(uint64_t v)
 {
-    return v != 0 ? static_cast<unsigned>(__builtin_clzll(v)) : 64;
+    __asm__("popcnt %0, %0" : "+r"(v) : : "cc");
+    return v;
 }
 #endif
 
@@ -107,20 +132,22 @@ inline __attribute__((always_inline)) void take_line_feeds(
     Walk& w, uint64_t nl, uint64_t limit, LineNumber line_number)
 {
     if (!ShortLimit) {
-        // A chunk without a line feed ends no line: its 64 bytes, which both
-        // counts of zeros give for it, go to the open line.  That is a
-        // conditional move, as long as nothing else tests nl: the length
-        // measured is masked to 0 instead, or the compiler would branch on
-        // whether the chunk holds a line feed.  Only a long line branches.
-        const uint64_t first = low_zeros(nl);
-        const uint64_t reach = w.open + first;
-        const uint64_t ended = reach & ((first >> 6) - 1);
-        w.open = nl != 0 ? high_zeros(nl) : reach;
-        if (__builtin_expect(ended > limit, 0)) {
-            w.c.long_count++;
-            if (ended > w.c.longest) {
-                w.c.longest = ended;
-                w.c.longest_line = line_number();
+        // The test against the limit takes the reach as it is: only a line
+        // that is long by then, which is rare, branches, and only there
+        // does a chunk without a line feed, which ends no line, need
+        // telling apart: its reach is the new open length, which after a
+        // line feed is below 64, and so below the reach.
+        uint64_t reach = carry_open(w.open, nl);
+        if (__builtin_expect(reach > limit, 0)) {
+            // Left to itself, GCC tests for a line feed first, in every
+            // chunk; an empty statement here keeps the two tests apart.
+            __asm__("" : "+r"(reach));
+            if (w.open != reach) {
+                w.c.long_count++;
+                if (reach > w.c.longest) {
+                    w.c.longest = reach;
+                    w.c.longest_line = line_number();
+                }
             }
         }
         return;
@@ -144,31 +171,33 @@ inline __attribute__((always_inline)) void take_line_feeds(
     w.open += 64;
 }
 
-// The block loop: chunk(q) for each 64 bytes of [p, p + n), and sum_up()
-// after each Period chunks and at the end, so that a kernel can empty its
-// narrow lanes before they overflow.  The last bytes, short of a whole
-// chunk, are copied and padded with a byte that is neither a line feed, a
-// TAB nor a NUL, so that no load reaches past the block; the padding only
-// lengthens the line left open after the block's last line feed.
-template <size_t Period, class Chunk, class SumUp>
+// The block loop: step(q) for each Chunks * 64 bytes of [p, p + n), and
+// sum_up() after each Period steps and at the end, so that a kernel can
+// empty its narrow lanes before they overflow.  The last bytes, short of a
+// whole step, are copied and padded with a byte that is neither a line
+// feed, a TAB nor a NUL, so that no load reaches past the block; the padding
+// only lengthens the line left open after the block's last line feed.
+template <size_t Chunks, size_t Period, class Step, class SumUp>
 inline __attribute__((always_inline)) void each_chunk(
-    const char* p, size_t n, Chunk chunk, SumUp sum_up)
+    const char* p, size_t n, Step step, SumUp sum_up)
 {
-    const char* const whole = p + (n & ~size_t(63));
+    const size_t span = Chunks * 64;
+    static_assert((span & (span - 1)) == 0, "a step is a power of two bytes");
+    const char* const whole = p + (n & ~(span - 1));
     while (p < whole) {
         const char* const stop =
-            static_cast<size_t>(whole - p) > Period * 64 ? p + Period * 64 : whole;
-        // Two chunks a round, which halves what the loop itself costs.
+            static_cast<size_t>(whole - p) > Period * span ? p + Period * span : whole;
+        // Two steps a round, which halves what the loop itself costs.
 #pragma GCC unroll 2
-        for (; p < stop; p += 64)
-            chunk(p);
+        for (; p < stop; p += span)
+            step(p);
         sum_up();
     }
-    if ((n & 63) != 0) {
-        char padded[64];
+    if ((n & (span - 1)) != 0) {
+        char padded[span];
         memset(padded, 'x', sizeof padded);
-        memcpy(padded, p, n & 63);
-        chunk(static_cast<const char*>(padded));
+        memcpy(padded, p, n & (span - 1));
+        step(static_cast<const char*>(padded));
         sum_up();
     }
 }
