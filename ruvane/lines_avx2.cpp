@@ -57,6 +57,10 @@ template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, Li
         const __m256i t0 = _mm256_add_epi8(_mm256_cmpeq_epi8(a0, tab), _mm256_cmpeq_epi8(b0, tab));
         const __m256i t1 = _mm256_add_epi8(_mm256_cmpeq_epi8(a1, tab), _mm256_cmpeq_epi8(b1, tab));
         tabs = _mm256_sub_epi8(tabs, _mm256_add_epi8(t0, t1));
+        // Left to itself, clang moves this work after the walks of all the
+        // chunks of a round, where it runs out of registers; an empty
+        // statement that takes both sums keeps it here.
+        __asm__("" : "+x"(least), "+x"(tabs));
         chunk(a0, b0);
         chunk(a1, b1);
     };

@@ -128,7 +128,7 @@ inline uint64_t carry_open(uint64_t& open, uint64_t& passed, uint64_t nl, uint64
 inline bool beyond(uint64_t a, uint64_t b)
 {
     bool greater;
-    __asm__("cmp %[b], %[a]" : "=@ccg"(greater) : [a] "r"(a), [b] "rm"(b));
+    __asm__("cmp %[b], %[a]" : "=@ccg"(greater) : [a] "r"(a), [b] "r"(b));
     return greater;
 }
 #elif defined(__aarch64__)
