@@ -51,7 +51,7 @@ template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, Li
     // The line feeds of each chunk, counted in 16-bit lanes; a mask's
     // population count goes into them at one instruction a chunk.
     uint16x4_t feeds = vdup_n_u16(0);
-    Walk w = start_walk(limit);
+    Walk w = start_walk<ShortLimit>(limit);
 
     // The lines so far: those summed up and those still in the lanes.
     auto lines_so_far = [&]() {
@@ -76,7 +76,7 @@ template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, Li
             feeds = vpadal_u8(feeds, vcnt_u8(bits));
     };
     // Byte lanes take four TABs a chunk in their low seven bits, so they are
-    // summed up every 31 chunks, before those can overflow; the 16-bit lanes
+    // summed up every 28 chunks, before those can overflow; the 16-bit lanes
     // of line feeds take 16 a chunk, and are summed up with them.  A block
     // with a NUL is refused whatever its counts, so the NULs that the sums
     // took in along with the TABs do not matter.
@@ -86,8 +86,8 @@ template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, Li
         w.c.lines += vaddv_u16(feeds);
         feeds = vdup_n_u16(0);
     };
-    each_chunk<31>(p, n, chunk, sum_up);
-    return finish_walk(w, vmaxvq_u8(vandq_u8(nuls, vdupq_n_u8(0x38))) != 0, out);
+    each_chunk<1, 4, 7>(p, n, chunk, sum_up);
+    return finish_walk<ShortLimit>(w, vmaxvq_u8(vandq_u8(nuls, vdupq_n_u8(0x38))) != 0, out);
 }
 
 } // namespace

@@ -26,7 +26,7 @@ template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, Li
     const __m128i zero = _mm_setzero_si128();
     __m128i nul = zero;
     __m128i tabs = zero;
-    Walk w = start_walk(limit);
+    Walk w = start_walk<ShortLimit>(limit);
 
     auto chunk = [&](const char* q) __attribute__((always_inline))
     {
@@ -44,7 +44,7 @@ template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, Li
         if (!ShortLimit)
             w.c.lines += popcount_swar(nl);
     };
-    // TABs are counted in byte lanes, four a chunk at most, so 63 chunks
+    // TABs are counted in byte lanes, four a chunk at most, so 60 chunks
     // cannot overflow them; then they are summed up.
     auto sum_tabs = [&]() {
         const __m128i sums = _mm_sad_epu8(tabs, zero);
@@ -52,8 +52,8 @@ template <bool ShortLimit> bool scan(const char* p, size_t n, uint64_t limit, Li
             static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
         tabs = zero;
     };
-    each_chunk<63>(p, n, chunk, sum_tabs);
-    return finish_walk(w, _mm_movemask_epi8(nul) != 0, out);
+    each_chunk<1, 4, 15>(p, n, chunk, sum_tabs);
+    return finish_walk<ShortLimit>(w, _mm_movemask_epi8(nul) != 0, out);
 }
 
 } // namespace

@@ -4,10 +4,11 @@
 // Each kernel takes the block 64 bytes at a time and makes a bit mask of its
 // line feeds.  With a limit of 63 or more, only the first line feed of a
 // chunk can end a long line: every line that starts inside the chunk and
-// ends in it is shorter than 64.  So each chunk costs one length test, a
-// population count for its lines and the highest bit for the length of the
-// line left open, however many lines it holds.  Smaller limits, which no one
-// is likely to set, visit every line feed with a bit scan.
+// ends in it is shorter than 64.  So each chunk costs a population count for
+// its lines, the lowest bit for how far the open line reaches and the
+// highest bit for the length of the line left open, however many lines it
+// holds, and no branch but on a new longest line.  Smaller limits, which no
+// one is likely to set, visit every line feed with a bit scan.
 //
 // The walk carries one number from chunk to chunk: the length of the line
 // still open where the next chunk starts.  Nothing in it depends on where
@@ -24,75 +25,156 @@
 
 #include <cstring>
 
-#if defined(__BMI__) && defined(__LZCNT__)
-#include <immintrin.h>
-#endif
-
 namespace {
 
-// The state of a pass between chunks.  Until the end of the pass,
-// c.longest holds the length a line must exceed to be the longest so far,
-// which starts at the limit: one comparison then tells a new longest line,
-// which is rare, and the count of long lines needs no branch at all.
+// The state of a pass between chunks.
+//
+// With a short limit, open is the length of the line still open, and until
+// the end of the pass c.longest holds the length a line must exceed to be
+// the longest so far, which starts at the limit.
+//
+// With a limit of 63 or more, lengths are kept less `over`, the length at
+// which a line is long, modulo 2^64: open, and c.longest until the end of the
+// pass.  A line then becomes long where adding a chunk's bytes to its open
+// length carries, which counts it once, when it passes the limit, whether it
+// ends in that chunk or not, with no test of its own; and as signed numbers
+// the lengths still compare as they are, so a new longest line takes one
+// comparison.
 struct Walk {
-    uint64_t open; // the bytes of the line still open before the next chunk
+    uint64_t open;
+    uint64_t over;
     LineCounts c;
 };
 
-inline Walk start_walk(uint64_t limit)
+// Lines of a block are far shorter than this, and the lengths less it fit a
+// signed number.
+const uint64_t kNoLimit = uint64_t(1) << 62;
+
+template <bool ShortLimit> inline Walk start_walk(uint64_t limit)
 {
     Walk w = {};
-    w.c.longest = limit;
+    if (ShortLimit) {
+        w.c.longest = limit;
+        return w;
+    }
+    w.over = (limit < kNoLimit ? limit : kNoLimit) + 1;
+    w.open = 0 - w.over;
+    w.c.longest = 0 - uint64_t(1); // the limit, less over
     return w;
 }
 
 // The counts of a finished pass, or false when the block held a NUL byte.
-inline bool finish_walk(Walk& w, bool nul, LineCounts* out)
+// They are copied one by one: a copy of the whole makes GCC keep the walk
+// in memory, and so the open length and the line count, which every chunk
+// changes, go through memory each round.
+template <bool ShortLimit> inline bool finish_walk(const Walk& w, bool nul, LineCounts* out)
 {
     if (nul)
         return false;
-    if (w.c.long_count == 0)
-        w.c.longest = 0;
-    *out = w.c;
+    uint64_t long_count = w.c.long_count;
+    uint64_t longest = w.c.longest;
+    if (!ShortLimit) {
+        // The block ends with a line feed: the line open after it is the
+        // padding of the tail, which was counted if it got past the limit.
+        if (static_cast<int64_t>(w.open) >= 0)
+            long_count--;
+        longest += w.over;
+    }
+    out->lines = w.c.lines;
+    out->tabs = w.c.tabs;
+    out->long_count = long_count;
+    out->longest = long_count != 0 ? longest : 0;
+    out->longest_line = w.c.longest_line;
     return true;
 }
 
-// The number of zero bits below the lowest set bit of v and above its
-// highest, both 64 when v is 0.  Where the CPU's instructions give 64 for 0
-// they are used as they are: a test for 0 would turn into a branch on
-// whether a chunk holds a line feed, which is as good as random in ordinary
-// text, and a mispredicted branch costs more than the rest of the walk.
+// Carries the open length, less `over` (Walk), over a chunk whose line feeds
+// are nl, with back = -over: returns the length, less `over`, up to the
+// chunk's first line feed, or over all 64 bytes of a chunk without one;
+// leaves in open the length, less `over`, of the line still open after the
+// chunk; and adds 1 to passed when the open line got past the limit here.
+//
+// Where the instructions that count zero bits give 64 for a chunk without
+// a line feed, this is written in assembly: given the choice, the compilers
+// turn the choice of the new open length into a branch on whether the chunk
+// holds a line feed, which is as good as random in ordinary text, and a
+// mispredicted branch costs more than the rest of the walk; nor do they use
+// the carry.  On x86-64 it also spares the test for 0 (LZCNT tells that in
+// the carry flag) and the zeroing of the counts' registers that GCC adds
+// before each of them for old Intel processors, whose false dependency on
+// that register would add a cycle or two here, well within what the rest of
+// a chunk takes.
 #if defined(__BMI__) && defined(__LZCNT__)
-inline uint64_t low_zeros(uint64_t v)
+inline uint64_t carry_open(uint64_t& open, uint64_t& passed, uint64_t nl, uint64_t back)
 {
-    return _tzcnt_u64(v);
+    uint64_t reach, o = open, k = passed;
+    __asm__("tzcnt %[nl], %[reach]\n\t"
+            "add %[open], %[reach]\n\t"
+            "adc $0, %[passed]\n\t"
+            "lzcnt %[nl], %[open]\n\t"
+            "lea (%[open],%[back]), %[open]\n\t"
+            "cmovc %[reach], %[open]"
+            : [reach] "=&r"(reach), [open] "+r"(o), [passed] "+r"(k)
+            : [nl] "r"(nl), [back] "r"(back)
+            : "cc");
+    open = o;
+    passed = k;
+    return reach;
 }
-inline uint64_t high_zeros(uint64_t v)
+
+// Whether a is greater than b, as signed numbers.  In assembly too, with the
+// flags as its result: from the plain comparison GCC makes copies of the
+// longest length and of the open length, a few instructions a chunk.
+inline bool beyond(uint64_t a, uint64_t b)
 {
-    return _lzcnt_u64(v);
+    bool greater;
+    __asm__("cmp %[b], %[a]" : "=@ccg"(greater) : [a] "r"(a), [b] "r"(b));
+    return greater;
 }
 #elif defined(__aarch64__)
-// In assembly, since the compiler's built-ins leave 0 undefined.
-inline uint64_t high_zeros(uint64_t v)
+inline uint64_t carry_open(uint64_t& open, uint64_t& passed, uint64_t nl, uint64_t back)
 {
-    uint64_t r;
-    __asm__("clz %0, %1" : "=r"(r) : "r"(v));
-    return r;
-}
-inline uint64_t low_zeros(uint64_t v)
-{
-    uint64_t r;
-    __asm__("rbit %0, %1" : "=r"(r) : "r"(v));
-    return high_zeros(r);
+    uint64_t reach, high, o = open, k = passed;
+    __asm__("rbit %[reach], %[nl]\n\t"
+            "clz %[reach], %[reach]\n\t"
+            "adds %[reach], %[reach], %[open]\n\t"
+            "cinc %[passed], %[passed], cs\n\t"
+            "clz %[high], %[nl]\n\t"
+            "add %[high], %[high], %[back]\n\t"
+            "cmp %[nl], #0\n\t"
+            "csel %[open], %[high], %[reach], ne"
+            : [reach] "=&r"(reach), [high] "=&r"(high), [open] "+r"(o), [passed] "+r"(k)
+            : [nl] "r"(nl), [back] "r"(back)
+            : "cc");
+    open = o;
+    passed = k;
+    return reach;
 }
 #else
-inline uint64_t low_zeros(uint64_t v)
+inline uint64_t carry_open(uint64_t& open, uint64_t& passed, uint64_t nl, uint64_t back)
 {
-    return v != 0 ? static_cast<unsigned>(__builtin_ctzll(v)) : 64;
+    const uint64_t first = nl != 0 ? static_cast<unsigned>(__builtin_ctzll(nl)) : 64;
+    const uint64_t reach = open + first;
+    passed += reach < first;
+    open = nl != 0 ? static_cast<unsigned>(__builtin_clzll(nl)) + back : reach;
+    return reach;
 }
-inline uint64_t high_zeros(uint64_t v)
+#endif
+
+#if !defined(__BMI__) || !defined(__LZCNT__)
+inline bool beyond(uint64_t a, uint64_t b)
 {
-    return v != 0 ? static_cast<unsigned>(__builtin_clzll(v)) : 64;
+    return static_cast<int64_t>(a) > static_cast<int64_t>(b);
+}
+#endif
+
+#if defined(__POPCNT__)
+// The number of bits set in v, counted in place: for a count into another
+// register GCC adds the same zeroing as before the counts of zeros.
+inline uint64_t count_ones(uint64_t v)
+{
+    __asm__("popcnt %0, %0" : "+r"(v) : : "cc");
+    return v;
 }
 #endif
 
@@ -107,19 +189,16 @@ inline __attribute__((always_inline)) void take_line_feeds(
     Walk& w, uint64_t nl, uint64_t limit, LineNumber line_number)
 {
     if (!ShortLimit) {
-        // A chunk without a line feed ends no line: its 64 bytes, which both
-        // counts of zeros give for it, go to the open line.  That is a
-        // conditional move, as long as nothing else tests nl: the length
-        // measured is masked to 0 instead, or the compiler would branch on
-        // whether the chunk holds a line feed.  Only a long line branches.
-        const uint64_t first = low_zeros(nl);
-        const uint64_t reach = w.open + first;
-        const uint64_t ended = reach & ((first >> 6) - 1);
-        w.open = nl != 0 ? high_zeros(nl) : reach;
-        if (__builtin_expect(ended > limit, 0)) {
-            w.c.long_count++;
-            if (ended > w.c.longest) {
-                w.c.longest = ended;
+        const uint64_t reach = carry_open(w.open, w.c.long_count, nl, 0 - w.over);
+        // A chunk without a line feed ends no line, but only a line longer
+        // than the longest so far, which is rare, needs telling that.
+        if (__builtin_expect(beyond(reach, w.c.longest), 0)) {
+            // Left to itself, GCC tests for a line feed first, in every
+            // chunk; an empty statement here keeps the two tests apart.
+            uint64_t ends = nl;
+            __asm__("" : "+r"(ends));
+            if (ends != 0) {
+                w.c.longest = reach;
                 w.c.longest_line = line_number();
             }
         }
@@ -144,33 +223,40 @@ inline __attribute__((always_inline)) void take_line_feeds(
     w.open += 64;
 }
 
-// The block loop: chunk(q) for each 64 bytes of [p, p + n), and sum_up()
-// after each Period chunks and at the end, so that a kernel can empty its
-// narrow lanes before they overflow.  The last bytes, short of a whole
-// chunk, are copied and padded with a byte that is neither a line feed, a
-// TAB nor a NUL, so that no load reaches past the block; the padding only
-// lengthens the line left open after the block's last line feed.
-template <size_t Period, class Chunk, class SumUp>
+// The block loop: take(q) for each Unit * 64 bytes of [p, p + n), Round of
+// them a turn of the loop, and sum_up() after each Period turns and at the
+// end, so that a kernel can empty its narrow lanes before they overflow; the
+// lanes take at most Round units between two sums.  The units after the last
+// whole turn are taken one by one.  The last bytes, short of a whole unit,
+// are copied and padded with a byte that is neither a line feed, a TAB nor a
+// NUL, so that no load reaches past the block; the padding only lengthens
+// the line left open after the block's last line feed.
+template <size_t Unit, size_t Round, size_t Period, class Take, class SumUp>
 inline __attribute__((always_inline)) void each_chunk(
-    const char* p, size_t n, Chunk chunk, SumUp sum_up)
+    const char* p, size_t n, Take take, SumUp sum_up)
 {
-    const char* const whole = p + (n & ~size_t(63));
-    while (p < whole) {
-        const char* const stop =
-            static_cast<size_t>(whole - p) > Period * 64 ? p + Period * 64 : whole;
-        // Two chunks a round, which halves what the loop itself costs.
-#pragma GCC unroll 2
-        for (; p < stop; p += 64)
-            chunk(p);
+    const size_t unit = Unit * 64;
+    const size_t turn = Round * unit;
+    const char* const end = p + n;
+    while (static_cast<size_t>(end - p) >= turn) {
+        const size_t turns = static_cast<size_t>(end - p) / turn;
+        const char* const stop = p + (turns < Period ? turns : Period) * turn;
+        for (; p < stop; p += turn) {
+#pragma GCC unroll 16
+            for (size_t k = 0; k < Round; k++)
+                take(p + k * unit);
+        }
         sum_up();
     }
-    if ((n & 63) != 0) {
-        char padded[64];
+    for (; static_cast<size_t>(end - p) >= unit; p += unit)
+        take(p);
+    if (p != end) {
+        char padded[unit];
         memset(padded, 'x', sizeof padded);
-        memcpy(padded, p, n & 63);
-        chunk(static_cast<const char*>(padded));
-        sum_up();
+        memcpy(padded, p, static_cast<size_t>(end - p));
+        take(static_cast<const char*>(padded));
     }
+    sum_up();
 }
 
 } // namespace

@@ -198,8 +198,32 @@ TEST(LineScanners, OneLineAtEveryPlaceAroundEachLimit)
                 block += std::string(len, 'a') + "\n";
                 block += std::string(64 - block.size() % 64 + 63, 'b') + "\n";
                 block += std::string(63, 'c') + "\n";
-                SCOPED_TRACE("limit " + std::to_string(limit) + ", line of " +
-                    std::to_string(len) + " after " + std::to_string(shift) + " bytes");
+                SCOPED_TRACE("limit " + std::to_string(limit) + ", line of " + std::to_string(len) +
+                    " after " + std::to_string(shift) + " bytes");
+                expect_same(block, limit);
+            }
+        }
+    }
+}
+
+// Blocks of every length up to a few chunks, a line feed every so many
+// bytes and one at the end, against limits around the widest padded tail
+// of a kernel and limits past any length: the bytes that pad the tail of a
+// block, and lengths kept less the limit, must count no line.
+TEST(LineScanners, PaddedTailsAndLimitsPastAnyLine)
+{
+    const size_t every[] = {30, 63, 64, 65, 200};
+    const uint64_t limits[] = {63, 64, 100, 126, 127, 128, 255, uint64_t(1) << 62,
+        (uint64_t(1) << 62) + 1, UINT64_MAX - 1};
+    for (size_t gap : every) {
+        for (size_t n = 1; n <= 5 * 64 + 1; n++) {
+            std::string block(n, 'b');
+            for (size_t i = gap - 1; i < n; i += gap)
+                block[i] = '\n';
+            block.back() = '\n';
+            for (uint64_t limit : limits) {
+                SCOPED_TRACE("a line feed every " + std::to_string(gap) + " of " +
+                    std::to_string(n) + " bytes, limit " + std::to_string(limit));
                 expect_same(block, limit);
             }
         }
