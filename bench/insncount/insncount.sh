@@ -103,7 +103,7 @@ per_byte() {
   awk -v i="$insns" -v b="$(stat -c %s "$input")" 'BEGIN { printf "%.2f", i / b }'
 }
 
-printf '%-40s %-8s %8s %8s  %s\n' "job" "input" "arm64" "x86-64" "goal (arm64)"
+printf '%-40s %-8s %8s %8s  %s\n' "job" "input" "arm64" "x86-64" "goals"
 # job NAME INPUT GOAL MAX_STATUS PROGRAM ARGS...: one line of the table.
 # ruvane's status up to 3 tells what it found, which is not a failure here;
 # pelkin and lexorin_bench must succeed.
@@ -118,10 +118,10 @@ job() {
 ruvane=ruvane/ruvane
 pelkin=pelkin/pelkin
 bench=bench/lexorin_bench
-job "ruvane -a" "$headers" "<= 0.8" 3 "$ruvane" -a "$headers"
-job "ruvane -v -l1000 (nothing to report)" "$headers" "<= 0.8" 0 "$ruvane" -v -l1000 "$headers"
-job "pelkin" "$random" "<= 3.5" 0 "$pelkin" "$random"
-job "pelkin -c" "$random" "<= 3.7" 0 "$pelkin" -c "$random"
-job "Lexorin GetInfo" "$words" "<= 1.4" 0 "$bench" info "$words"
+job "ruvane -a" "$headers" "arm64 <= 0.8, x86-64 <= 0.40" 3 "$ruvane" -a "$headers"
+job "ruvane -v -l1000 (nothing to report)" "$headers" "arm64 <= 0.8, x86-64 <= 0.40" 0 "$ruvane" -v -l1000 "$headers"
+job "pelkin" "$random" "arm64 <= 3.5" 0 "$pelkin" "$random"
+job "pelkin -c" "$random" "arm64 <= 3.7" 0 "$pelkin" -c "$random"
+job "Lexorin GetInfo" "$words" "arm64 <= 1.4" 0 "$bench" info "$words"
 job "Lexorin SpellCheck (past every word)" "$words" "-" 0 "$bench" spell "$words"
-job "Lexorin WordLengths" "$words" "<= 2.0" 0 "$bench" lengths "$words"
+job "Lexorin WordLengths" "$words" "arm64 <= 2.0, x86-64 <= GetInfo's" 0 "$bench" lengths "$words"
