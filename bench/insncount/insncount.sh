@@ -119,7 +119,8 @@ ruvane=ruvane/ruvane
 pelkin=pelkin/pelkin
 bench=bench/lexorin_bench
 job "ruvane -a" "$headers" "arm64 <= 0.8, x86-64 <= 0.40" 3 "$ruvane" -a "$headers"
-job "ruvane -v -l1000 (nothing to report)" "$headers" "arm64 <= 0.8, x86-64 <= 0.40" 0 "$ruvane" -v -l1000 "$headers"
+job "ruvane -v -l1000 (nothing to report)" "$headers" "arm64 <= 0.8, x86-64 <= 0.40" 0 \
+  "$ruvane" -v -l1000 "$headers"
 job "pelkin" "$random" "arm64 <= 3.5" 0 "$pelkin" "$random"
 job "pelkin -c" "$random" "arm64 <= 3.7" 0 "$pelkin" -c "$random"
 job "Lexorin GetInfo" "$words" "arm64 <= 1.4" 0 "$bench" info "$words"
