@@ -78,6 +78,8 @@ $kernels)." \
   --goal "GetInfo" "wc -l" 0.9 --goal "SpellCheck" "wc -l" 0.9 \
   --goal "WordsStartingWith" "wc -l" 0.9 --goal "WordLengths" "wc -l" 1.2 \
   --goal "AcronymToWord" "wc -l" 1.2 \
+  --goal "GetInfo" "bare read" 1.5 --goal "SpellCheck" "bare read" 1.4 \
+  --goal "WordLengths" "bare read" 1.7 \
   "$rounds" "$bytes" \
   --role floor "bare read" "'$bin' read '$dict' > /dev/null" \
   --role ours "GetInfo" "'$bin' info '$dict' > /dev/null" \

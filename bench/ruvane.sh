@@ -101,7 +101,7 @@ into a 1 MiB buffer, bench/bare_read.cpp, the floor), \`wc -l\` on the same file
 a vectorised line count that only moves the bytes) and \`grep -c\` of a TAB plus \`mawk \
 'length > 80'\`, which answer the same two questions between them. ruvane's summary goes \
 to /dev/null." \
-  --pair "ruvane -a" "bare read" --pair "ruvane -a" "wc -l" \
+  --goal "ruvane -a" "bare read" 1.3 --pair "ruvane -a" "wc -l" \
   --pair "grep -c TAB + mawk length>80" "ruvane -a" \
   "$rounds" "$bytes" \
   --role floor "bare read" "'$bare' '$corpus'" \
