@@ -38,10 +38,13 @@ out=$("$work/prefix/bin/ruvane" -t "$work/t.c") || status=$?
   fail "installed ruvane: status $status, output: $out"
 out=$(printf 'AB' | "$work/prefix/bin/pelkin" | sed -n 5p)
 [ "${out:0:12}" = "000000 41 42" ] || fail "installed pelkin printed: $out"
+# The whole output is taken before it is looked at: `grep -q` leaves at its
+# first match, and a program that writes again after that (musl flushes
+# standard output more than once here) would die of SIGPIPE.
 if [ -x "$work/build/examples/lexorin/lexorin_example" ]; then
-  "$work/build/examples/lexorin/lexorin_example" "$src/examples/lexorin/words.txt" |
-    grep -q 'words, ' ||
+  out=$("$work/build/examples/lexorin/lexorin_example" "$src/examples/lexorin/words.txt") ||
     fail "the Lexorin example did not run"
+  grep -q 'words, ' <<< "$out" || fail "the Lexorin example printed: $out"
 fi
 [ -f "$work/prefix/include/Lexorin.h" ] || fail "Lexorin.h was not installed"
 echo "built, installed and ran without GoogleTest"
