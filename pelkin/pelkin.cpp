@@ -106,7 +106,8 @@ void widen_pipe(int fd)
 
 // A block of rows straight to standard output, past the stdio buffer, which
 // the caller has flushed. Through fwrite every block would cost a second
-// write and a copy of its last part into the buffer.
+// write and a copy of its last part into the buffer. A write that takes
+// nothing is a failed write, as one that returns an error.
 bool out_direct(const char* s, std::size_t n)
 {
     return put_all([](const char* p, std::size_t k) { return write(STDOUT_FILENO, p, k); }, s, n);
