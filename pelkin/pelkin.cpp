@@ -8,10 +8,10 @@
 // times more than the formatting itself.
 #include "pelkin.h"
 #include "head.h"
+#include "retry.h"
 #include "rows.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,23 +37,32 @@ constexpr std::size_t kBlockTarget = 64 * 1024;
 // taking it.  Another thread reads it while the dump runs, hence atomic.
 std::atomic<unsigned long> gInterruptedReads {0};
 
+// Counts a read that a signal cut short; the read is made again.
+void count_interrupted_read()
+{
+    gInterruptedReads.fetch_add(1, std::memory_order_relaxed);
+}
+
+// One read, made again while a signal cuts it short: the bytes it brought, 0
+// at the end of the input, or -1 when it failed.
+ssize_t read_once(int fd, unsigned char* buf, std::size_t want)
+{
+    return retry_interrupted([&] { return read(fd, buf, want); }, count_interrupted_read);
+}
+
 // Reads until `want` bytes are in, the input ends or a read fails, so that a
 // pipe delivering small pieces still yields full rows.
 std::size_t fill(int fd, unsigned char* buf, std::size_t want, bool* failed)
 {
     std::size_t got = 0;
     while (got < want) {
-        const ssize_t r = read(fd, buf + got, want - got);
-        if (r > 0) {
-            got += static_cast<std::size_t>(r);
-        } else if (r == 0) {
-            break;
-        } else if (errno == EINTR) {
-            gInterruptedReads.fetch_add(1, std::memory_order_relaxed);
-        } else {
-            *failed = true;
+        const ssize_t r = read_once(fd, buf + got, want - got);
+        if (r <= 0) {
+            if (r < 0)
+                *failed = true;
             break;
         }
+        got += static_cast<std::size_t>(r);
     }
     return got;
 }
@@ -62,16 +71,12 @@ std::size_t fill(int fd, unsigned char* buf, std::size_t want, bool* failed)
 // Returns 0 at the end of the input or when the read fails.
 std::size_t read_some(int fd, unsigned char* buf, std::size_t want, bool* failed)
 {
-    for (;;) {
-        const ssize_t r = read(fd, buf, want);
-        if (r >= 0)
-            return static_cast<std::size_t>(r);
-        if (errno != EINTR) {
-            *failed = true;
-            return 0;
-        }
-        gInterruptedReads.fetch_add(1, std::memory_order_relaxed);
+    const ssize_t r = read_once(fd, buf, want);
+    if (r < 0) {
+        *failed = true;
+        return 0;
     }
+    return static_cast<std::size_t>(r);
 }
 
 bool out(const char* s, std::size_t n)
@@ -101,20 +106,11 @@ void widen_pipe(int fd)
 
 // A block of rows straight to standard output, past the stdio buffer, which
 // the caller has flushed. Through fwrite every block would cost a second
-// write and a copy of its last part into the buffer.
+// write and a copy of its last part into the buffer. A write that takes
+// nothing is a failed write, as one that returns an error.
 bool out_direct(const char* s, std::size_t n)
 {
-    while (n > 0) {
-        const ssize_t w = write(STDOUT_FILENO, s, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        s += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
+    return put_all([](const char* p, std::size_t k) { return write(STDOUT_FILENO, p, k); }, s, n);
 }
 
 DumpResult cannot_open(const char* name)
