@@ -17,6 +17,7 @@ DictionaryReader::DictionaryReader(std::size_t block, const ScanKernel& kernel)
     , kernel_(kernel)
     , file_(nullptr)
     , size_(0)
+    , failed_(false)
 {
 }
 
@@ -35,7 +36,7 @@ bool DictionaryReader::Open(const std::string& path)
     // add a copy.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     buffer_.reset(new char[block_]);
-    if (!Read() && std::ferror(file_) != 0) {
+    if (!Read() && failed_) {
         std::fclose(file_);
         file_ = nullptr;
         return false;
@@ -49,14 +50,18 @@ bool DictionaryReader::Read()
     for (;;) {
         errno = 0;
         size_ += std::fread(buffer_.get() + size_, 1, block_ - size_, file_);
-        if (size_ == block_ || std::feof(file_) != 0)
+        if (size_ == block_ || std::ferror(file_) == 0)
             break;
         // fread gives up on a read that a signal interrupted (a handler
         // installed without SA_RESTART), and such a short block would end the
-        // scan early: clear the error and read on. Any other error ends the
-        // scan as the end of the file does.
-        if (std::ferror(file_) == 0 || errno != EINTR)
-            break;
+        // scan early: clear the error and read on. Any other error means the
+        // rest of the file cannot be had, and a scan that went on as if the
+        // file ended there would answer for part of it.
+        if (errno != EINTR) {
+            failed_ = true;
+            size_ = 0;
+            return false;
+        }
         std::clearerr(file_);
     }
     return size_ != 0;
