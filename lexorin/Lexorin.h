@@ -57,7 +57,9 @@ public:
 
 // Answers queries about a dictionary file of words separated by white space.
 // Each query opens the file afresh, reads it in one pass from the start and
-// closes it before returning; nothing is cached between calls.
+// closes it before returning; nothing is cached between calls. The file is
+// opened close-on-exec: a program that another thread starts meanwhile does
+// not inherit it.
 //
 // A query whose file cannot be opened, or whose read fails anywhere in the
 // file (in the first block or in any later one), returns scrFILE_ERR_OPEN

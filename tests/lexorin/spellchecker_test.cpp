@@ -184,6 +184,42 @@ private:
     std::thread thread_;
 };
 
+// Runs /bin/sh -c `script` with `args` in a child and returns its exit
+// status, or -1 when it could not be run or did not end within kPatience
+// (it is then killed). The child is always reaped.
+int RunShell(const std::string& script, const std::vector<std::string>& args)
+{
+    std::vector<std::string> strings = {"sh", "-c", script, "sh"};
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : strings)
+        argv.push_back(&s[0]);
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        // Only async-signal-safe calls here: the test has other threads.
+        alarm(static_cast<unsigned>(kPatience.count()));
+        execv("/bin/sh", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    const auto give_up = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if ((done < 0 && errno != EINTR) || std::chrono::steady_clock::now() > give_up) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 #endif // LEXORIN_TEST_POSIX
 
 } // namespace
@@ -552,6 +588,43 @@ TEST(Failure, ReadFailingAfterFirstBlockLeavesOutputsAlone)
         feeder.Join();
         EXPECT_TRUE(feeder.Fed()) << "the query's read was not made to fail after the first block";
     }
+#endif
+}
+
+// The dictionary's descriptor is not handed on to a program that another
+// thread starts while a query reads. The query here waits on a FIFO; a child
+// started meanwhile must not find the query's descriptor among its own,
+// while it does find the feeder's, which is inherited on purpose to show
+// that the child can see descriptors at all. Under an emulator the child's
+// shell may run natively or emulated; either way a descriptor keeps its
+// number in it, and `test -p` asks for a FIFO, so that a file the emulator
+// opens for itself at the freed number does not count.
+TEST(Dictionary, ChildProcessesDoNotInheritItsDescriptor)
+{
+#if !defined(LEXORIN_TEST_POSIX)
+    GTEST_SKIP() << "no fork and exec here";
+#else
+    struct stat fds;
+    if (stat("/dev/fd", &fds) != 0)
+        GTEST_SKIP() << "no /dev/fd here to look at a child's descriptors";
+    TempDir dir;
+    const std::string fifo = dir.Path("dictionary");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const SpellChecker checker(fifo);
+
+    int child = -1;
+    FifoFeeder feeder(fifo, FifoFeeder::kEndTheFile, [&](int fd, int query_fd) {
+        child = RunShell("test -p /dev/fd/$1 || exit 2; test -p /dev/fd/$2 && exit 1; exit 0",
+            {std::to_string(fd), std::to_string(query_fd)});
+        return FifoFeeder::WriteAll(fd, "apple\nbanana\n");
+    });
+    DictionaryInfo info = Filled(0);
+    EXPECT_EQ(checker.GetInfo(info), SpellChecker::scrFILE_OK);
+    feeder.Join();
+    EXPECT_TRUE(feeder.Fed());
+    EXPECT_EQ(info.count, 2u);
+    EXPECT_EQ(child, 0) << "1: the child has the dictionary open, 2: the child cannot see its "
+                           "inherited descriptor, -1: the child did not run or end";
 #endif
 }
 
