@@ -37,27 +37,36 @@ public:
     // regular file opens fine and simply has no words.
     bool Open(const std::string& path);
 
+    // Whether a read after the first block failed. The scans below then stop
+    // where they are, without the word that the failure cut short, and what
+    // they found is only part of the file: a query must not pass it off as
+    // its answer.
+    bool Failed() const
+    {
+        return failed_;
+    }
+
     // Calls visit(word, size) for each word in file order until it returns
     // false or the file ends; `visit` then holds the visitor's final state.
-    // A read that fails ends the scan exactly as the end of the file would,
-    // the word it cut short included. No query walks every word, so only the
-    // tests call this: it is the plain walk that SkipThenForEachWord must
-    // match from the first word that counts, and as a template it costs the
-    // library nothing it does not use.
+    // No query walks every word, so only the tests call this: it is the plain
+    // walk that SkipThenForEachWord must match from the first word that
+    // counts, and as a template it costs the library nothing it does not use.
     template <class Visit> void ForEachWord(Visit&& visit)
     {
         WordSplitter splitter(kernel_);
         for (;;) {
             if (!splitter.Feed(buffer_.get(), size_, visit))
                 return;
-            // A block comes back short only at the end of the file or on a
-            // read error; a read cut short by a signal has been resumed.
+            // A block comes back short only at the end of the file; a read
+            // cut short by a signal has been resumed, and one that failed
+            // comes back empty.
             if (size_ < block_)
                 break;
             if (!Read())
                 break;
         }
-        splitter.Finish(visit);
+        if (!failed_)
+            splitter.Finish(visit);
     }
 
     // Hands the file to walk(p, chunks) in runs of whole 64-byte chunks,
@@ -103,7 +112,7 @@ public:
             if (size_ < block_ || !Read())
                 break;
         }
-        if (walking)
+        if (walking && !failed_)
             splitter.Finish(visit);
     }
 
@@ -129,8 +138,9 @@ private:
     }
 
     // Reads the next block into buffer_ and size_, resuming reads that a
-    // signal interrupted. Returns false when it read nothing: the end of the
-    // file, or an error (which ferror then reports).
+    // signal interrupted. Returns false when it read nothing: at the end of
+    // the file, or when a read failed, which sets failed_ and leaves the
+    // block empty, whatever part of it had come in.
     bool Read();
 
     std::size_t block_;
@@ -138,6 +148,7 @@ private:
     std::FILE* file_;
     std::unique_ptr<char[]> buffer_;
     std::size_t size_;
+    bool failed_;
 };
 
 } // namespace detail

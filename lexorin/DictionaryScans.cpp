@@ -116,7 +116,8 @@ void InfoScan(DictionaryReader& reader, const ScanKernel& kernel, DictionaryInfo
         kernel.info(p, chunks, tally);
         return true;
     });
-    EndInfo(tally, info);
+    if (!reader.Failed())
+        EndInfo(tally, info);
 }
 
 void EndInfo(InfoTally tally, DictionaryInfo& info)
@@ -138,7 +139,7 @@ bool InfoWithKernel(const std::string& path, const ScanKernel& kernel, Dictionar
     if (!reader.Open(path))
         return false;
     InfoScan(reader, kernel, info);
-    return true;
+    return !reader.Failed();
 }
 
 void LengthScan(
@@ -149,7 +150,8 @@ void LengthScan(
         kernel.lengths(p, chunks, tally);
         return true;
     });
-    EndLengths(tally);
+    if (!reader.Failed())
+        EndLengths(tally);
 }
 
 void EndLengths(const LengthTally& tally)

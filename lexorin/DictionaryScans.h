@@ -35,7 +35,8 @@ inline unsigned char Fold(unsigned char c)
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
 }
 
-// GetInfo's shortest and longest length and word count.
+// GetInfo's shortest and longest length and word count; `info` is left as it
+// was when a read fails (reader.Failed()).
 void InfoScan(DictionaryReader& reader, const ScanKernel& kernel, DictionaryInfo& info);
 
 // The end of GetInfo's walk over a whole file: the word that runs up to the
@@ -44,11 +45,12 @@ void InfoScan(DictionaryReader& reader, const ScanKernel& kernel, DictionaryInfo
 void EndInfo(InfoTally tally, DictionaryInfo& info);
 
 // GetInfo's scan of the file at `path` with the given kernel. Returns false
-// when the file cannot be opened, and then leaves `info` as it was.
+// when the file cannot be opened or read to its end, and then leaves `info`
+// as it was.
 bool InfoWithKernel(const std::string& path, const ScanKernel& kernel, DictionaryInfo& info);
 
 // WordLengths: slots[n] grows by 1 for each word of n <= limit bytes, and
-// stops at SIZE_MAX.
+// stops at SIZE_MAX. When a read fails, the slots hold a part of the tally.
 void LengthScan(
     DictionaryReader& reader, const ScanKernel& kernel, std::size_t* slots, std::size_t limit);
 
@@ -63,7 +65,8 @@ std::uint64_t FirstScan(DictionaryReader& reader, const ScanKernel& kernel, unsi
 // SpellCheck: whether `word` is found before a word that sorts after it.
 bool SpellScan(DictionaryReader& reader, const ScanKernel& kernel, const std::string& word);
 
-// AcronymToWord: appends the words the acronym can stand for.
+// AcronymToWord: appends the words the acronym can stand for. When a read
+// fails, the words found before it have been appended.
 void AcronymScan(DictionaryReader& reader, const ScanKernel& kernel, const std::string& acronym,
     std::vector<std::string>& words, std::size_t maxlen);
 

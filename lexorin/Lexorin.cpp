@@ -2,6 +2,11 @@
 
 #include "DictionaryScans.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
 namespace PX482 {
 
 namespace {
@@ -109,7 +114,10 @@ SpellChecker::SCResult SpellChecker::SpellCheck(const std::string& word) const
     detail::DictionaryReader reader;
     if (!reader.Open(dictionary_))
         return scrFILE_ERR_OPEN;
-    return detail::SpellScan(reader, detail::ChosenKernel(), word) ? scrWORD_OK : scrWORD_BAD;
+    const bool found = detail::SpellScan(reader, detail::ChosenKernel(), word);
+    if (reader.Failed())
+        return scrFILE_ERR_OPEN;
+    return found ? scrWORD_OK : scrWORD_BAD;
 }
 
 SpellChecker::SCResult SpellChecker::WordLengths(
@@ -120,9 +128,19 @@ SpellChecker::SCResult SpellChecker::WordLengths(
         return scrFILE_ERR_OPEN;
     // A slot beyond the end of the vector is treated like a length over
     // `count`: the word is not tallied, and the vector keeps its size.
-    if (!lengths.empty())
-        detail::LengthScan(reader, detail::ChosenKernel(), lengths.data(),
-            count < lengths.size() ? count : lengths.size() - 1);
+    if (lengths.empty())
+        return scrFILE_OK;
+    const std::size_t limit = count < lengths.size() ? count : lengths.size() - 1;
+    // The tally runs on a copy of the slots it can reach, which goes back
+    // into the vector only once the whole file is read: a read that fails
+    // half-way leaves the caller's counts as they were, not with part of a
+    // file added to them.
+    std::vector<std::size_t> slots(
+        lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(limit + 1));
+    detail::LengthScan(reader, detail::ChosenKernel(), slots.data(), limit);
+    if (reader.Failed())
+        return scrFILE_ERR_OPEN;
+    std::copy(slots.begin(), slots.end(), lengths.begin());
     return scrFILE_OK;
 }
 
@@ -132,8 +150,11 @@ SpellChecker::SCResult SpellChecker::WordsStartingWith(char letter, int& count) 
     detail::DictionaryReader reader;
     if (!reader.Open(dictionary_))
         return scrFILE_ERR_OPEN;
-    count = detail::ClampToInt(
-        detail::FirstScan(reader, detail::ChosenKernel(), static_cast<unsigned char>(letter)));
+    const std::uint64_t matches =
+        detail::FirstScan(reader, detail::ChosenKernel(), static_cast<unsigned char>(letter));
+    if (reader.Failed())
+        return scrFILE_ERR_OPEN;
+    count = detail::ClampToInt(matches);
     return scrFILE_OK;
 }
 
@@ -143,7 +164,14 @@ SpellChecker::SCResult SpellChecker::AcronymToWord(
     detail::DictionaryReader reader;
     if (!reader.Open(dictionary_))
         return scrFILE_ERR_OPEN;
-    detail::AcronymScan(reader, detail::ChosenKernel(), acronym, words, maxlen);
+    // The words are gathered apart and appended only once the whole file is
+    // read, so that a read that fails half-way leaves `words` as it was.
+    std::vector<std::string> found;
+    detail::AcronymScan(reader, detail::ChosenKernel(), acronym, found, maxlen);
+    if (reader.Failed())
+        return scrFILE_ERR_OPEN;
+    words.insert(
+        words.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     return scrFILE_OK;
 }
 

@@ -57,12 +57,20 @@ public:
 
 // Answers queries about a dictionary file of words separated by white space.
 // Each query opens the file afresh, reads it in one pass from the start and
-// closes it before returning; nothing is cached between calls.
+// closes it before returning; nothing is cached between calls. The file is
+// opened close-on-exec: a program that another thread starts meanwhile does
+// not inherit it.
+//
+// A query whose file cannot be opened, or whose read fails anywhere in the
+// file (in the first block or in any later one), returns scrFILE_ERR_OPEN
+// and leaves its outputs as they were before the call, except that
+// WordsStartingWith sets its count to 0: the part of the file read before
+// the failure gives no answer.
 class LEXORIN_API SpellChecker {
 public:
     enum SCResult {
         scrFILE_OK = -10,       // the dictionary was opened and read
-        scrFILE_ERR_OPEN = -20, // the dictionary cannot be opened or read
+        scrFILE_ERR_OPEN = -20, // the dictionary cannot be opened, or a read of it failed
         scrWORD_OK = 10,        // SpellCheck: the word is in the dictionary
         scrWORD_BAD = 20        // SpellCheck: the word is not in the dictionary
     };
@@ -70,18 +78,20 @@ public:
     // Keeps a copy of the path; the file is not touched until a query runs.
     SpellChecker(const std::string& lexicon);
 
-    // Shortest and longest word length and the number of words.
+    // Shortest and longest word length and the number of words. On failure
+    // `info` is left as it was.
     SCResult GetInfo(DictionaryInfo& info) const;
 
     // Whether `word` is in the dictionary, ignoring the case of a to z. The
     // search stops at the first dictionary word that sorts after `word`, so
-    // the file must be sorted by upper-cased bytes (LC_ALL=C sort -f).
+    // the file must be sorted by upper-cased bytes (LC_ALL=C sort -f). A
+    // read that fails before the answer is known gives scrFILE_ERR_OPEN.
     SCResult SpellCheck(const std::string& word) const;
 
     // Adds 1 to lengths[n] for each word of n bytes, n <= count. Words longer
     // than `count`, or whose slot lies beyond the end of `lengths`, are not
     // tallied; the vector is never resized. A slot that reaches SIZE_MAX
-    // stays there.
+    // stays there. On failure no slot is changed.
     SCResult WordLengths(std::vector<std::size_t>& lengths, std::size_t count) const;
 
     // Sets `count` to the number of words whose first byte is `letter`,
@@ -91,7 +101,8 @@ public:
     // Appends to `words` each dictionary word (at most `maxlen` bytes long,
     // 0 meaning no limit) that starts with the acronym's first letter and
     // holds its other letters in order. The scan stops after the words of
-    // that first letter, so the file must be sorted by first letter.
+    // that first letter, so the file must be sorted by first letter. On
+    // failure `words` is left exactly as it was.
     SCResult AcronymToWord(
         const std::string& acronym, std::vector<std::string>& words, std::size_t maxlen) const;
 

@@ -1,11 +1,27 @@
 #include <Lexorin.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#if defined(__unix__) || defined(__APPLE__)
+#define LEXORIN_TEST_POSIX 1
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "DictionaryReader.h"
 #include "TempDir.h"
 
 using PX482::DictionaryInfo;
@@ -64,6 +80,147 @@ void ExpectSame(const Results& got, const Results& want)
     EXPECT_EQ(got.spell_banana, want.spell_banana);
     EXPECT_EQ(got.spell_zebra, want.spell_zebra);
 }
+
+#if defined(LEXORIN_TEST_POSIX)
+
+// How long the feeder waits for the query, or a child for its end, before
+// it gives up: only a broken query or system takes that long.
+const std::chrono::seconds kPatience(60);
+
+// A FIFO as the dictionary, fed by a thread of the test, which can so get
+// at a query while the query is in the middle of its file. The FIFO is
+// opened here for reading and writing at once: the query's own open then
+// finds a writer and does not block. The thread waits until the query has
+// opened the FIFO, finds the query's descriptor (the only other one on the
+// FIFO) and hands it to `feed`, which writes what the query reads and may
+// do what it likes with that descriptor meanwhile. Then the feeder closes
+// the FIFO, which ends the file, or holds it open until the query has
+// returned, so that the query sees no end of the file at all.
+class FifoFeeder {
+public:
+    using Feed = std::function<bool(int fifo, int query_fd)>;
+    enum Then { kEndTheFile, kHoldItOpen };
+
+    FifoFeeder(const std::string& path, Then then, Feed feed)
+        : fd_(open(path.c_str(), O_RDWR))
+        , then_(then)
+    {
+        thread_ = std::thread([this, feed] { Run(feed); });
+    }
+    ~FifoFeeder()
+    {
+        Join();
+    }
+    FifoFeeder(const FifoFeeder&) = delete;
+    FifoFeeder& operator=(const FifoFeeder&) = delete;
+
+    // To be called once the query has returned.
+    void Join()
+    {
+        query_done_.store(true);
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    // Whether the query's descriptor was found and `feed` did all it had
+    // to; valid after Join.
+    bool Fed() const
+    {
+        return fed_;
+    }
+
+    static bool WriteAll(int fd, const std::string& bytes)
+    {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    // A descriptor of this process, other than the feeder's own, open on the
+    // same FIFO; -1 when there is none yet.
+    int QueryDescriptor(const struct stat& fifo) const
+    {
+        for (int fd = 0; fd < 1024; ++fd) {
+            struct stat seen;
+            if (fd != fd_ && fstat(fd, &seen) == 0 && seen.st_dev == fifo.st_dev &&
+                seen.st_ino == fifo.st_ino)
+                return fd;
+        }
+        return -1;
+    }
+
+    void Run(const Feed& feed)
+    {
+        struct stat fifo;
+        if (fd_ < 0 || fstat(fd_, &fifo) != 0)
+            return;
+        const auto give_up = std::chrono::steady_clock::now() + kPatience;
+        int query_fd = -1;
+        while ((query_fd = QueryDescriptor(fifo)) < 0 && !query_done_.load() &&
+            std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (query_fd >= 0)
+            fed_ = feed(fd_, query_fd);
+        // Closing the FIFO is the end of the file; a query that still waits
+        // for bytes after kPatience gets it, and its answer is wrong.
+        while (then_ == kHoldItOpen && !query_done_.load() &&
+            std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        close(fd_);
+    }
+
+    const int fd_;
+    const Then then_;
+    bool fed_ = false;
+    std::atomic<bool> query_done_ {false};
+    std::thread thread_;
+};
+
+// Runs /bin/sh -c `script` with `args` in a child and returns its exit
+// status, or -1 when it could not be run or did not end within kPatience
+// (it is then killed). The child is always reaped.
+int RunShell(const std::string& script, const std::vector<std::string>& args)
+{
+    std::vector<std::string> strings = {"sh", "-c", script, "sh"};
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : strings)
+        argv.push_back(&s[0]);
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        // Only async-signal-safe calls here: the test has other threads.
+        alarm(static_cast<unsigned>(kPatience.count()));
+        execv("/bin/sh", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    const auto give_up = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if ((done < 0 && errno != EINTR) || std::chrono::steady_clock::now() > give_up) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+#endif // LEXORIN_TEST_POSIX
 
 } // namespace
 
@@ -354,6 +511,121 @@ TEST(Failure, UnopenablePathsLeaveOutputsAlone)
     std::vector<std::string> words;
     EXPECT_EQ(empty.AcronymToWord("a", words, 0), SpellChecker::scrFILE_OK);
     EXPECT_TRUE(words.empty());
+}
+
+// A read that fails after the first block is no end of the file: the query
+// saw only part of the dictionary, and every query must say that it could
+// not read it, with its outputs as they were. The dictionary is a FIFO whose
+// first whole block is written while the query reads on as usual; then the
+// query's descriptor is made non-blocking and a last word written, so that
+// once it has read that the query's next read fails with EAGAIN. The whole
+// first block lies in the FIFO before that, so the first block cannot fail.
+// The words of the first block all count for AcronymToWord and WordLengths,
+// and "zebra" is after them, so every query reads on into the second block.
+TEST(Failure, ReadFailingAfterFirstBlockLeavesOutputsAlone)
+{
+#if !defined(LEXORIN_TEST_POSIX)
+    GTEST_SKIP() << "no FIFOs here";
+#else
+    TempDir dir;
+    const std::string fifo = dir.Path("dictionary");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const SpellChecker checker(fifo);
+
+    std::string first_block;
+    while (first_block.size() < PX482::detail::DictionaryReader::kDefaultBlock)
+        first_block += "apricot\n";
+    first_block.resize(PX482::detail::DictionaryReader::kDefaultBlock);
+    const auto fail_after_first_block = [&](int fd, int query_fd) {
+        if (!FifoFeeder::WriteAll(fd, first_block))
+            return false;
+        const int flags = fcntl(query_fd, F_GETFL);
+        return flags != -1 && fcntl(query_fd, F_SETFL, flags | O_NONBLOCK) == 0 &&
+            FifoFeeder::WriteAll(fd, "zebra\n");
+    };
+
+    struct Query {
+        const char* name;
+        std::function<void(const SpellChecker&)> check;
+    };
+    const Query queries[] = {
+        {"GetInfo",
+            [](const SpellChecker& c) {
+                DictionaryInfo info = Filled(42);
+                EXPECT_EQ(c.GetInfo(info), SpellChecker::scrFILE_ERR_OPEN);
+                EXPECT_EQ(info.shortest, 42u);
+                EXPECT_EQ(info.longest, 42u);
+                EXPECT_EQ(info.count, 42u);
+            }},
+        {"SpellCheck",
+            [](const SpellChecker& c) {
+                EXPECT_EQ(c.SpellCheck("zebra"), SpellChecker::scrFILE_ERR_OPEN);
+            }},
+        {"WordLengths",
+            [](const SpellChecker& c) {
+                std::vector<std::size_t> lengths {1, 2, 3, 4, 5, 6, 7, 8};
+                const std::vector<std::size_t> before = lengths;
+                EXPECT_EQ(c.WordLengths(lengths, 7), SpellChecker::scrFILE_ERR_OPEN);
+                EXPECT_EQ(lengths, before);
+            }},
+        {"WordsStartingWith",
+            [](const SpellChecker& c) {
+                int count = 17;
+                EXPECT_EQ(c.WordsStartingWith('a', count), SpellChecker::scrFILE_ERR_OPEN);
+                EXPECT_EQ(count, 0);
+            }},
+        {"AcronymToWord",
+            [](const SpellChecker& c) {
+                std::vector<std::string> words {"kept"};
+                EXPECT_EQ(c.AcronymToWord("at", words, 0), SpellChecker::scrFILE_ERR_OPEN);
+                EXPECT_EQ(words, (std::vector<std::string> {"kept"}));
+            }},
+    };
+    for (const Query& query : queries) {
+        SCOPED_TRACE(query.name);
+        FifoFeeder feeder(fifo, FifoFeeder::kHoldItOpen, fail_after_first_block);
+        query.check(checker);
+        feeder.Join();
+        EXPECT_TRUE(feeder.Fed()) << "the query's read was not made to fail after the first block";
+    }
+#endif
+}
+
+// The dictionary's descriptor is not handed on to a program that another
+// thread starts while a query reads. The query here waits on a FIFO; a child
+// started meanwhile must not find the query's descriptor among its own,
+// while it does find the feeder's, which is inherited on purpose to show
+// that the child can see descriptors at all. Under an emulator the child's
+// shell may run natively or emulated; either way a descriptor keeps its
+// number in it, and `test -p` asks for a FIFO, so that a file the emulator
+// opens for itself at the freed number does not count.
+TEST(Dictionary, ChildProcessesDoNotInheritItsDescriptor)
+{
+#if !defined(LEXORIN_TEST_POSIX)
+    GTEST_SKIP() << "no fork and exec here";
+#else
+    struct stat fds;
+    if (stat("/dev/fd", &fds) != 0)
+        GTEST_SKIP() << "no /dev/fd here to look at a child's descriptors";
+    TempDir dir;
+    const std::string fifo = dir.Path("dictionary");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const SpellChecker checker(fifo);
+
+    int child = -1;
+    FifoFeeder feeder(fifo, FifoFeeder::kEndTheFile, [&](int fd, int query_fd) {
+        child = RunShell("test -p /dev/fd/$1 || exit 2; test -p /dev/fd/$2 && exit 1; exit 0",
+            {std::to_string(fd), std::to_string(query_fd)});
+        return FifoFeeder::WriteAll(fd, "apple\nbanana\n");
+    });
+    DictionaryInfo info = Filled(0);
+    EXPECT_EQ(checker.GetInfo(info), SpellChecker::scrFILE_OK);
+    feeder.Join();
+    EXPECT_TRUE(feeder.Fed());
+    EXPECT_EQ(info.count, 2u);
+    EXPECT_EQ(child, 0) << "1: the child has the dictionary open, 2: the child cannot see its "
+                           "inherited descriptor, -1: the child did not run or end";
+#endif
 }
 
 // The result codes are part of the library's binary interface: a program
