@@ -17,6 +17,14 @@
 set(TEXTKIT_DIST_TARGETS x86_64-linux-musl aarch64-linux-musl x86_64-macos aarch64-macos
     CACHE STRING "The targets to make release archives of")
 
+# A folder of builds made by the targets' own presets (the build/ folder of
+# this tree, where CI's suites have just built and tested the static Linux
+# programs): a target whose build is there, as <folder>/<target>, is packed
+# from it instead of being built once more, so that the archive holds the
+# very programs that were tested.
+set(TEXTKIT_DIST_REUSE "" CACHE PATH
+    "Pack each target from <this>/<target> where a build of it is there")
+
 # The toolchain file of each target.
 set(_dist_toolchain_x86_64-linux-musl x86_64-linux-musl.cmake)
 set(_dist_toolchain_aarch64-linux-musl aarch64-linux-musl.cmake)
@@ -71,6 +79,10 @@ foreach(_target IN LISTS TEXTKIT_DIST_TARGETS)
     message(FATAL_ERROR "TEXTKIT_DIST_TARGETS: no release target ${_target}")
   endif()
   set(_archive "textkit-${PROJECT_VERSION}-${_target}.tar.gz")
+  set(_reuse "")
+  if(TEXTKIT_DIST_REUSE AND EXISTS "${TEXTKIT_DIST_REUSE}/${_target}/CMakeCache.txt")
+    set(_reuse "${TEXTKIT_DIST_REUSE}/${_target}")
+  endif()
   list(APPEND _dist_archives "${_archive}")
   # The inner builds take the cores that CMAKE_BUILD_PARALLEL_LEVEL gives
   # them, one after the other: the console pool runs one at a time, and
@@ -89,6 +101,7 @@ foreach(_target IN LISTS TEXTKIT_DIST_TARGETS)
             -DTAR=${TEXTKIT_TAR}
             -DGZIP=${TEXTKIT_GZIP}
             -DGIT=${TEXTKIT_GIT}
+            -DREUSE=${_reuse}
             -P "${PROJECT_SOURCE_DIR}/cmake/dist/Archive.cmake"
     COMMENT "Making ${_archive}"
     USES_TERMINAL

@@ -11,3 +11,26 @@ foreach(_tool ar ranlib)
 endforeach()
 set(CMAKE_AR "${CMAKE_BINARY_DIR}/zig-ar" CACHE FILEPATH "Zig's archiver" FORCE)
 set(CMAKE_RANLIB "${CMAKE_BINARY_DIR}/zig-ranlib" CACHE FILEPATH "Zig's archive index" FORCE)
+
+# Every build with Zig is made as its release archive is (cmake/dist/), so
+# that a build that was tested can be packed as it is: paths of this machine
+# stay out of the objects and the programs. Zig emits debug information
+# unless told not to (-g0), and it names its own folder for every header of
+# the C++ library; the prefix maps rewrite the file names that are left, and
+# the optimised programs are stripped (-s), since the C and C++ libraries
+# that Zig builds into its cache carry debug information too.
+#
+# Zig builds musl, libc++ and the rest into its cache once for each
+# optimisation, and takes the optimisation from the -O it is given: CMake's
+# first look at the compiler links a program with these flags alone, so the
+# -O2 here makes that link want the same optimised libraries as a Release
+# build (-O3, which comes later on the line and wins), not a debug set of
+# its own that nothing else uses.
+file(REAL_PATH "${TEXTKIT_ZIG}" _textkit_zig_real)
+get_filename_component(_textkit_zig_dir "${_textkit_zig_real}" DIRECTORY)
+set(_textkit_zig_flags "-O2 -g0 -ffile-prefix-map=${_textkit_zig_dir}=zig")
+string(APPEND _textkit_zig_flags " -ffile-prefix-map=${CMAKE_BINARY_DIR}=build"
+              " -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.")
+set(CMAKE_C_FLAGS_INIT "${_textkit_zig_flags}")
+set(CMAKE_CXX_FLAGS_INIT "${_textkit_zig_flags}")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")

@@ -3,10 +3,11 @@
 #
 #   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DTARGET=... -DTOOLCHAIN=...
 #         -DVERSION=... -DOUTPUT=....tar.gz -DGENERATOR=... -DMAKE_PROGRAM=...
-#         -DZIG=... -DTAR=... -DGZIP=... [-DGIT=...] -P Archive.cmake
+#         -DZIG=... -DTAR=... -DGZIP=... [-DGIT=...] [-DREUSE=...] -P Archive.cmake
 #
 # It configures, builds and installs the tree in BUILD_DIR with the target's
-# toolchain file, moves what the install rules put in the stage into the
+# toolchain file (or installs the build in REUSE, made by the target's own
+# preset and configured as the archive needs), moves what the install rules put in the stage into the
 # archive's one folder, textkit-<version>-<target>/, and packs that folder.
 # Two runs from the same commit give the same bytes, wherever the source and
 # Zig are: every file's time is SOURCE_DATE_EPOCH (or the time of the last
@@ -57,34 +58,65 @@ set(_work "${BUILD_DIR}/archive")
 set(_root "${_work}/${_name}")
 
 # --- configure, build, install ----------------------------------------------
-# Paths of this machine stay out of the objects and the programs. Zig emits
-# debug information unless told not to (-g0), and it names Zig's own folder
-# for every header of the C++ library; the prefix maps rewrite the file
-# names that are left, and the programs are stripped (-s), since the C and
-# C++ libraries that Zig builds into its cache carry debug information too.
+# The toolchain files give every Zig build the flags that keep paths of this
+# machine out of it (cmake/zig-tools.cmake); here come the rest. A suite's
+# build of this target (REUSE, from TEXTKIT_DIST_REUSE) is packed as it is,
+# so that the programs in the archive are the ones its tests ran: it must
+# have been configured exactly as below, which is checked, not assumed, and
+# two makings from one commit, one of them from scratch, give the same bytes
+# (tests/dist/archives_test.sh).
 file(REAL_PATH "${ZIG}" _zig)
 get_filename_component(_zig_dir "${_zig}" DIRECTORY)
-set(_flags "-Wall -Wextra -Wpedantic -Werror -g0 -ffile-prefix-map=${_zig_dir}=zig")
-string(APPEND _flags " -ffile-prefix-map=${BUILD_DIR}=build -ffile-prefix-map=${SOURCE_DIR}=.")
 set(_generator -G "${GENERATOR}")
 if(MAKE_PROGRAM)
   list(APPEND _generator "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
 endif()
-execute_process(
-  COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${BUILD_DIR}" ${_generator}
-          "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}"
-          "-DTEXTKIT_ZIG=${ZIG}"
-          -DCMAKE_BUILD_TYPE=Release
-          # Zig builds the C++ library once for each optimisation: the
-          # checks then link against the same one as the programs.
-          -DCMAKE_TRY_COMPILE_CONFIGURATION=Release
-          "-DCMAKE_CXX_FLAGS=${_flags}"
-          -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s
-          -DCMAKE_INSTALL_PREFIX=/usr/local
-          -DCMAKE_INSTALL_LIBDIR=lib
-          -DTEXTKIT_DIST=OFF -DTEXTKIT_TESTS=OFF -DTEXTKIT_INSTALL=ON
-          -DTEXTKIT_FUZZ=OFF -DTEXTKIT_BENCH=OFF -DBUILD_SHARED_LIBS=OFF
-  COMMAND_ERROR_IS_FATAL ANY)
+set(_options
+    "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}"
+    "-DTEXTKIT_ZIG=${ZIG}"
+    -DCMAKE_BUILD_TYPE=Release
+    # Zig builds the C++ library once for each optimisation: the checks then
+    # link against the same one as the programs.
+    -DCMAKE_TRY_COMPILE_CONFIGURATION=Release
+    -DTEXTKIT_WARNINGS_AS_ERRORS=ON
+    -DCMAKE_INSTALL_PREFIX=/usr/local
+    -DCMAKE_INSTALL_LIBDIR=lib
+    -DTEXTKIT_PORTABLE=OFF -DTEXTKIT_POSIX_ONLY=OFF -DBUILD_SHARED_LIBS=OFF)
+set(_build "${BUILD_DIR}")
+if(REUSE)
+  set(_build "${REUSE}")
+  # The flags that the toolchain gave that build, and nothing of the
+  # environment's (CXXFLAGS) besides.
+  list(APPEND _options "-DCMAKE_CXX_FLAGS=-O2 -g0 -ffile-prefix-map=${_zig_dir}=zig \
+-ffile-prefix-map=${REUSE}=build -ffile-prefix-map=${SOURCE_DIR}=.")
+  file(STRINGS "${REUSE}/CMakeCache.txt" _cache REGEX "^[A-Za-z_]+:[A-Z]+=")
+  foreach(_option IN LISTS _options)
+    string(REGEX MATCH "^-D([A-Za-z_]+)=(.*)$" _ "${_option}")
+    set(_name "${CMAKE_MATCH_1}")
+    set(_want "${CMAKE_MATCH_2}")
+    set(_have "<not set>")
+    foreach(_line IN LISTS _cache)
+      if(_line MATCHES "^${_name}:[A-Z]+=(.*)$")
+        set(_have "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+    # An option left at its default is off.
+    if(_have STREQUAL "<not set>" AND _want STREQUAL "OFF")
+      set(_have OFF)
+    endif()
+    if(NOT _have STREQUAL _want)
+      message(FATAL_ERROR "${REUSE} cannot be packed as the ${TARGET} archive: it has "
+                          "${_name}=${_have}, the archive needs ${_want}")
+    endif()
+  endforeach()
+  message(STATUS "${TARGET}: packing the build in ${REUSE}")
+else()
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${BUILD_DIR}" ${_generator} ${_options}
+            -DTEXTKIT_DIST=OFF -DTEXTKIT_TESTS=OFF -DTEXTKIT_INSTALL=ON
+            -DTEXTKIT_FUZZ=OFF -DTEXTKIT_BENCH=OFF
+    COMMAND_ERROR_IS_FATAL ANY)
+endif()
 # The programs everywhere; Lexorin is shipped for macOS, where no package
 # manager of ours carries it.
 set(_targets ruvane pelkin)
@@ -93,11 +125,11 @@ if(_macos)
   list(APPEND _targets Lexorin)
   list(APPEND _components development)
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target ${_targets}
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${_build}" --target ${_targets}
                 COMMAND_ERROR_IS_FATAL ANY)
 file(REMOVE_RECURSE "${_stage}" "${_work}")
 foreach(_component IN LISTS _components)
-  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${_stage}"
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${_build}" --prefix "${_stage}"
                           --component ${_component}
                   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
@@ -181,7 +213,7 @@ file(CHMOD "${_root}/ruvane" "${_root}/pelkin"
 # No file may name a folder of this machine: the source and build folders,
 # Zig's own folder, or its cache. Such a path would make the bytes depend on
 # where the build ran.
-set(_paths "${SOURCE_DIR}" "${BUILD_DIR}" "${_zig_dir}")
+set(_paths "${SOURCE_DIR}" "${BUILD_DIR}" "${_build}" "${_zig_dir}")
 if(DEFINED ENV{ZIG_GLOBAL_CACHE_DIR})
   list(APPEND _paths "$ENV{ZIG_GLOBAL_CACHE_DIR}")
 elseif(DEFINED ENV{XDG_CACHE_HOME})

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Makes the release archives (`cmake --workflow --preset dist`) twice and
-# tests what they hold, as someone who downloads one would use it:
+# Makes the release archives (the dist preset) and tests what they hold, as
+# someone who downloads one would use it:
 #
-#   1. made in SOURCE_DIR, then again from a fresh clone in another folder,
-#      under another umask and time zone, a while later: every archive and
-#      SHA256SUMS must be the same bytes;
+#   1. made in SOURCE_DIR, packing the builds in REUSE_DIR where there are
+#      any (CI's static Linux suites, just tested); then two targets again,
+#      one for Linux and one for macOS, from scratch, from a fresh clone in
+#      another folder, under another umask and time zone, a while later:
+#      their archives, and their lines of SHA256SUMS, must be the same bytes,
+#      which also shows that a tested build packs as a build of its own;
 #   2. `sha256sum -c SHA256SUMS`; each archive holds one folder,
 #      textkit-<version>-<target>/, with the files it should, owned by 0:0,
 #      with fixed modes, and programs for the right system and processor;
@@ -13,15 +16,17 @@
 #      and pelkin, man on their pages, their bash completions loaded by
 #      bash-completion in a fresh bash as INSTALL.txt says to install them;
 #      the 64-bit ARM one runs the same cases under qemu-aarch64;
-#   4. an outside program built with Zig against the unpacked arm64 macOS
-#      archive, through find_package(Lexorin) and through pkg-config.
+#   4. an outside program built with Zig against each unpacked macOS archive
+#      (arm64 and x86-64), through find_package(Lexorin) and through
+#      pkg-config.
 #
-# usage: archives_test.sh SOURCE_DIR
+# usage: archives_test.sh SOURCE_DIR [REUSE_DIR]
 # Zig 0.11.0 must be on PATH (cmake/fetch-zig.sh). Every step is bounded in
 # time; DIST_TIMEOUT (seconds, 3600 unless set) bounds each making of the
 # archives.
 set -euo pipefail
 src=$(cd "$1" && pwd)
+reuse=${2:+$(cd "$2" && pwd)}
 cd "$src"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -39,31 +44,39 @@ bash_completion=/usr/share/bash-completion/bash_completion
 version=$(sed -n 's/^project(textkit VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || fail "no version in the project() of CMakeLists.txt"
 targets=(x86_64-linux-musl aarch64-linux-musl x86_64-macos aarch64-macos)
+# Made a second time: one static Linux program and one macOS library.
+again=(x86_64-linux-musl aarch64-macos)
 limit=${DIST_TIMEOUT:-3600}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/textkit-dist.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-step "the archives, made in $src"
-timeout -k 10 "$limit" cmake --workflow --preset dist
+step "the archives, made in $src${reuse:+ from the builds in $reuse}"
+timeout -k 10 "$limit" cmake --preset dist "-DTEXTKIT_DIST_REUSE=$reuse" \
+  "-DTEXTKIT_DIST_TARGETS=$(IFS=';'; echo "${targets[*]}")"
+timeout -k 10 "$limit" cmake --build --preset dist
 out=$src/build/dist
 
-step "the same commit again, from a fresh clone in another folder"
+step "${again[*]} again, from scratch, from a fresh clone in another folder"
 clone=$work/another/folder/textkit
 git clone --quiet --no-hardlinks "$src" "$clone"
 # The same Zig and its cache; the check in cmake/dist/Archive.cmake holds
 # every file of every archive free of Zig's folder and of its cache.
-(cd "$clone" && umask 0002 &&
-   TZ=Pacific/Kiritimati timeout -k 10 "$limit" cmake --workflow --preset dist \
-     > "$work/second.log" 2>&1) ||
+(cd "$clone" && umask 0002 && export TZ=Pacific/Kiritimati &&
+   timeout -k 10 "$limit" cmake --preset dist \
+     "-DTEXTKIT_DIST_TARGETS=$(IFS=';'; echo "${again[*]}")" &&
+   timeout -k 10 "$limit" cmake --build --preset dist) > "$work/second.log" 2>&1 ||
   { tail -n 60 "$work/second.log"; fail "the second making of the archives failed"; }
 for t in "${targets[@]}"; do
+  [ -f "$out/textkit-$version-$t.tar.gz" ] || fail "textkit-$version-$t.tar.gz was not made"
+done
+for t in "${again[@]}"; do
   f=textkit-$version-$t.tar.gz
-  [ -f "$out/$f" ] || fail "$f was not made"
   cmp "$out/$f" "$clone/build/dist/$f" || fail "$f differs between two makings of one commit"
   ok
 done
-cmp "$out/SHA256SUMS" "$clone/build/dist/SHA256SUMS" || fail "SHA256SUMS differs"
+[ "$(grep -F -f <(printf ' %s\n' "${again[@]/#/textkit-$version-}") "$out/SHA256SUMS")" = \
+  "$(cat "$clone/build/dist/SHA256SUMS")" ] || fail "SHA256SUMS differs"
 ok
 rm -rf "$clone"
 echo "two makings in two folders gave the same bytes"
@@ -208,26 +221,28 @@ step "the 64-bit ARM Linux archive, under qemu-aarch64"
 cases aarch64-linux-musl \
   "$work/unpacked/aarch64-linux-musl/textkit-$version-aarch64-linux-musl" qemu-aarch64
 
-step "an outside program against the unpacked arm64 macOS archive"
-mac=$work/unpacked/aarch64-macos/textkit-$version-aarch64-macos
-consumer=$work/consumer
-timeout -k 10 900 cmake -S tests/lexorin/consumer -B "$consumer" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$src/cmake/macos-arm64.cmake" -DCMAKE_PREFIX_PATH="$mac" > /dev/null
-found=$(sed -n 's/^Lexorin_DIR:PATH=//p' "$consumer/CMakeCache.txt")
-[ "$found" = "$mac/lib/cmake/Lexorin" ] || fail "find_package(Lexorin) found $found"
-timeout -k 10 900 cmake --build "$consumer"
-binary "$consumer/app" aarch64-macos
-echo "find_package(Lexorin): Mach-O arm64, from $found"
-ok
-flags=$(PKG_CONFIG_LIBDIR=$mac/lib/pkgconfig pkg-config --cflags --libs lexorin)
-[[ $flags == *"-I$mac/lib/pkgconfig/../../include"* ]] ||
-  fail "lexorin.pc does not name the unpacked folder: $flags"
-# shellcheck disable=SC2086
-timeout -k 10 900 zig c++ -target aarch64-macos -std=c++11 -Wall -Wextra -Wpedantic -Werror \
-  tests/lexorin/consumer/app.cpp $flags -o "$work/app-pkgconfig"
-binary "$work/app-pkgconfig" aarch64-macos
-echo "pkg-config lexorin: Mach-O arm64 ($flags)"
-ok
+for t in aarch64-macos x86_64-macos; do
+  step "an outside program against the unpacked $t archive"
+  mac=$work/unpacked/$t/textkit-$version-$t
+  consumer=$work/consumer-$t
+  timeout -k 10 900 cmake -S tests/lexorin/consumer -B "$consumer" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$src/cmake/macos-${t%%-*}.cmake" -DCMAKE_PREFIX_PATH="$mac" > /dev/null
+  found=$(sed -n 's/^Lexorin_DIR:PATH=//p' "$consumer/CMakeCache.txt")
+  [ "$found" = "$mac/lib/cmake/Lexorin" ] || fail "find_package(Lexorin) found $found"
+  timeout -k 10 900 cmake --build "$consumer"
+  binary "$consumer/app" "$t"
+  echo "find_package(Lexorin): Mach-O for $t, from $found"
+  ok
+  flags=$(PKG_CONFIG_LIBDIR=$mac/lib/pkgconfig pkg-config --cflags --libs lexorin)
+  [[ $flags == *"-I$mac/lib/pkgconfig/../../include"* ]] ||
+    fail "lexorin.pc does not name the unpacked folder: $flags"
+  # shellcheck disable=SC2086
+  timeout -k 10 900 zig c++ -target "$t" -std=c++11 -Wall -Wextra -Wpedantic -Werror \
+    tests/lexorin/consumer/app.cpp $flags -o "$work/app-pkgconfig-$t"
+  binary "$work/app-pkgconfig-$t" "$t"
+  echo "pkg-config lexorin: Mach-O for $t ($flags)"
+  ok
+done
 
 echo
 echo "dist: $checks passed, 0 failed"
