@@ -46,11 +46,19 @@ add_custom_target(abi-baseline
   COMMENT "Writing the ABI baseline ${TEXTKIT_ABI_BASELINE}"
   VERBATIM)
 
+# The package build checks the library that the packages ship: the one
+# dpkg-buildpackage built (with -g, from dpkg-buildflags), not a build of
+# its own.
+set(_abi_library "$<TARGET_FILE:Lexorin>")
+if(TEXTKIT_PACKAGE_TESTS)
+  set(_abi_library "${PROJECT_BINARY_DIR}/debian-build/textkit/obj-${CMAKE_LIBRARY_ARCHITECTURE}/\
+lexorin/$<TARGET_FILE_NAME:Lexorin>")
+endif()
 if(TEXTKIT_TESTS OR TEXTKIT_PACKAGE_TESTS)
   enable_testing()
   add_test(NAME lexorin.abi
     COMMAND bash "${PROJECT_SOURCE_DIR}/tests/package/abi_check.sh"
-            "${TEXTKIT_ABI_BASELINE}" "$<TARGET_FILE:Lexorin>")
+            "${TEXTKIT_ABI_BASELINE}" "${_abi_library}")
   set_tests_properties(lexorin.abi PROPERTIES
     LABELS "package;abi" SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()

@@ -12,8 +12,8 @@
 # The .deb files are made the way Debian makes them, by dpkg-buildpackage
 # from debian/ (debhelper), on a copy of the source tree: the target `debs`
 # (cmake/debian/BuildDebs.cmake), which the package preset builds. The
-# tarball comes from CPack, with the documents each package carries added by
-# DebianStaging.cmake.
+# tarball comes from CPack run on the build that dpkg-buildpackage made, with
+# the documents each package carries added by DebianStaging.cmake.
 #
 # Include it from the top-level CMakeLists.txt after the install rules.
 
@@ -69,6 +69,11 @@ set(CPACK_TEXTKIT_STRIP "${CMAKE_STRIP}")
 include(CPack)
 
 # --- the Debian packages ---------------------------------------------------
+# One build makes everything: dpkg-buildpackage builds the tree (and runs
+# its tests), and the tarball is packed by CPack from that same build, so
+# that it holds the very files of the .deb packages. Without
+# dpkg-buildpackage (not Debian) the tarball is packed from this build tree
+# instead, which then has to be built first.
 find_program(TEXTKIT_DPKG_BUILDPACKAGE dpkg-buildpackage)
 find_program(TEXTKIT_DH dh)
 add_custom_target(debs
@@ -76,12 +81,17 @@ add_custom_target(debs
           -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
           -DWORK_DIR=${PROJECT_BINARY_DIR}/debian-build
           -DOUTPUT_DIR=${PROJECT_BINARY_DIR}
+          -DBINARY_DIR=${PROJECT_BINARY_DIR}
           -DDPKG_BUILDPACKAGE=${TEXTKIT_DPKG_BUILDPACKAGE}
           -DDH=${TEXTKIT_DH}
+          -DCPACK=${CMAKE_CPACK_COMMAND}
           -P "${CMAKE_CURRENT_LIST_DIR}/debian/BuildDebs.cmake"
-  COMMENT "Making the Debian packages with dpkg-buildpackage"
+  COMMENT "Making the Debian packages with dpkg-buildpackage, and the tarball"
   USES_TERMINAL
   VERBATIM)
-# It builds the whole tree again; after the rest, the two do not compete
-# for the processors.
-add_dependencies(debs ruvane pelkin Lexorin)
+if(NOT TEXTKIT_DPKG_BUILDPACKAGE)
+  add_dependencies(debs ruvane pelkin Lexorin)
+  if(TARGET Lexorin_static)
+    add_dependencies(debs Lexorin_static)
+  endif()
+endif()

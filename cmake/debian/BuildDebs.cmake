@@ -2,10 +2,12 @@
 # runs `dpkg-buildpackage -b -us -uc` there (debian/ drives debhelper), and
 # copies the .deb files of textkit, liblexorin1 and liblexorin-dev into
 # OUTPUT_DIR. The -dbgsym packages, the .buildinfo and the .changes file stay
-# in WORK_DIR.
+# in WORK_DIR. Then CPack packs the tarball into OUTPUT_DIR from the build
+# that dpkg-buildpackage left (obj-<triplet>), or, without
+# dpkg-buildpackage, from BINARY_DIR.
 #
-#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DOUTPUT_DIR=...
-#         -DDPKG_BUILDPACKAGE=... -DDH=... -P BuildDebs.cmake
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DOUTPUT_DIR=... -DBINARY_DIR=...
+#         -DDPKG_BUILDPACKAGE=... -DDH=... -DCPACK=... -P BuildDebs.cmake
 #
 # dpkg-buildpackage writes its results next to the tree it builds, and
 # leaves its work in the tree; on a copy neither reaches the checkout. The
@@ -14,8 +16,23 @@
 # is passed on (nocheck skips the tests); without a parallel= in it,
 # CMAKE_BUILD_PARALLEL_LEVEL sets the number of jobs.
 
+# Packs the tarball from the build in $1 into OUTPUT_DIR.
+function(_tarball build)
+  file(GLOB _old "${OUTPUT_DIR}/textkit-*.tar.gz")
+  if(_old)
+    file(REMOVE ${_old})
+  endif()
+  execute_process(COMMAND "${CPACK}" --config "${build}/CPackConfig.cmake" -B "${OUTPUT_DIR}"
+                  RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "cpack failed (${_rc}) on ${build}")
+  endif()
+  file(REMOVE_RECURSE "${OUTPUT_DIR}/_CPack_Packages")
+endfunction()
+
 if(NOT DPKG_BUILDPACKAGE)
   message(STATUS "dpkg-buildpackage not found (not Debian?): no .deb files, only the tarball")
+  _tarball("${BINARY_DIR}")
   return()
 endif()
 if(NOT DH)
@@ -62,3 +79,12 @@ foreach(_package IN LISTS _packages)
   get_filename_component(_name "${_deb}" NAME)
   message(STATUS "Made ${OUTPUT_DIR}/${_name}")
 endforeach()
+
+# The tarball, from the same build as the packages.
+file(GLOB _obj "${_tree}/obj-*/CPackConfig.cmake")
+list(LENGTH _obj _n)
+if(NOT _n EQUAL 1)
+  message(FATAL_ERROR "expected the build of dpkg-buildpackage in ${_tree}/obj-*, found ${_n}")
+endif()
+get_filename_component(_obj "${_obj}" DIRECTORY)
+_tarball("${_obj}")
