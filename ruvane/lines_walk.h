@@ -108,13 +108,17 @@ template <bool ShortLimit> inline bool finish_walk(const Walk& w, bool nul, Line
 inline uint64_t carry_open(uint64_t& open, uint64_t& passed, uint64_t nl, uint64_t back)
 {
     uint64_t reach, o = open, k = passed;
-    __asm__("tzcnt %[nl], %[reach]\n\t"
-            "add %[open], %[reach]\n\t"
-            "adc $0, %[passed]\n\t"
-            "lzcnt %[nl], %[open]\n\t"
-            "lea (%[open],%[back]), %[open]\n\t"
-            "cmovc %[reach], %[open]"
-            : [reach] "=&r"(reach), [open] "+r"(o), [passed] "+r"(k)
+    // Every output is written before the last input is read (lzcnt writes
+    // open before lea reads back; adc writes passed before lzcnt reads nl),
+    // so each is early-clobber: no input may share its register, not even
+    // back, which starts out equal to open in the first chunk.
+    __asm__("tzcnt %[nl], %[reach]\n\t"          // writes CF (nl == 0, reach = 64)
+            "add %[open], %[reach]\n\t"          // writes CF: the sum passed 2^64
+            "adc $0, %[passed]\n\t"              // reads add's CF; writes flags
+            "lzcnt %[nl], %[open]\n\t"           // writes CF (nl == 0)
+            "lea (%[open],%[back]), %[open]\n\t" // flags left alone, for cmovc
+            "cmovc %[reach], %[open]"            // reads lzcnt's CF; writes none
+            : [reach] "=&r"(reach), [open] "+&r"(o), [passed] "+&r"(k)
             : [nl] "r"(nl), [back] "r"(back)
             : "cc");
     open = o;
@@ -128,6 +132,7 @@ inline uint64_t carry_open(uint64_t& open, uint64_t& passed, uint64_t nl, uint64
 inline bool beyond(uint64_t a, uint64_t b)
 {
     bool greater;
+    // cmp writes the flags; the output is read from them (SF != OF, ZF == 0).
     __asm__("cmp %[b], %[a]" : "=@ccg"(greater) : [a] "r"(a), [b] "r"(b));
     return greater;
 }
@@ -135,15 +140,17 @@ inline bool beyond(uint64_t a, uint64_t b)
 inline uint64_t carry_open(uint64_t& open, uint64_t& passed, uint64_t nl, uint64_t back)
 {
     uint64_t reach, high, o = open, k = passed;
-    __asm__("rbit %[reach], %[nl]\n\t"
-            "clz %[reach], %[reach]\n\t"
-            "adds %[reach], %[reach], %[open]\n\t"
-            "cinc %[passed], %[passed], cs\n\t"
-            "clz %[high], %[nl]\n\t"
-            "add %[high], %[high], %[back]\n\t"
-            "cmp %[nl], #0\n\t"
-            "csel %[open], %[high], %[reach], ne"
-            : [reach] "=&r"(reach), [high] "=&r"(high), [open] "+r"(o), [passed] "+r"(k)
+    // As on x86-64, passed is written (cinc) before nl and back are last
+    // read, so it is early-clobber; open is written last, by csel.
+    __asm__("rbit %[reach], %[nl]\n\t"             // flags untouched
+            "clz %[reach], %[reach]\n\t"           // flags untouched
+            "adds %[reach], %[reach], %[open]\n\t" // writes C: the sum passed 2^64
+            "cinc %[passed], %[passed], cs\n\t"    // reads adds' C; writes none
+            "clz %[high], %[nl]\n\t"               // flags untouched
+            "add %[high], %[high], %[back]\n\t"    // flags untouched (no s)
+            "cmp %[nl], #0\n\t"                    // writes Z (nl == 0)
+            "csel %[open], %[high], %[reach], ne"  // reads cmp's Z; writes none
+            : [reach] "=&r"(reach), [high] "=&r"(high), [open] "+r"(o), [passed] "+&r"(k)
             : [nl] "r"(nl), [back] "r"(back)
             : "cc");
     open = o;
@@ -173,7 +180,7 @@ inline bool beyond(uint64_t a, uint64_t b)
 // register GCC adds the same zeroing as before the counts of zeros.
 inline uint64_t count_ones(uint64_t v)
 {
-    __asm__("popcnt %0, %0" : "+r"(v) : : "cc");
+    __asm__("popcnt %0, %0" : "+r"(v) : : "cc"); // writes ZF (v == 0), clears the rest
     return v;
 }
 #endif

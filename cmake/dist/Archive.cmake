@@ -7,12 +7,13 @@
 #
 # It configures, builds and installs the tree in BUILD_DIR with the target's
 # toolchain file (or installs the build in REUSE, made by the target's own
-# preset and configured as the archive needs), moves what the install rules put in the stage into the
-# archive's one folder, textkit-<version>-<target>/, and packs that folder.
-# Two runs from the same commit give the same bytes, wherever the source and
-# Zig are: every file's time is SOURCE_DATE_EPOCH (or the time of the last
-# commit), the entries are sorted and owned by 0:0 with fixed modes, gzip
-# stores no name or time, and no file may hold a path of this machine.
+# preset and configured as the archive needs), moves what the install rules
+# put in the stage into the archive's one folder, textkit-<version>-<target>/,
+# and packs that folder. Two runs from the same commit give the same bytes,
+# wherever the source and Zig are: every file's time is SOURCE_DATE_EPOCH (or
+# the time of the last commit), the entries are sorted and owned by 0:0 with
+# fixed modes, gzip stores no name or time, and no file may hold a path of
+# this machine.
 cmake_minimum_required(VERSION 3.21)
 
 foreach(_var SOURCE_DIR BUILD_DIR TARGET TOOLCHAIN VERSION OUTPUT GENERATOR ZIG TAR GZIP)
