@@ -9,31 +9,46 @@
 # (qemu 7.2 has no AVX-512, so the x86-64 figures are those of the AVX2
 # kernels.)
 #
-# The inputs are made once, into bench/out/insncount: 8 MiB of C headers
-# from /usr/include, 4 MiB of random bytes (the same on every run) and a
-# 6 MiB word list made from the headers: their runs of letters, one a line,
-# sorted as a dictionary should be (LC_ALL=C sort -f).  Delete the folder to
-# make them again.
+# The inputs are the same bytes on every machine (inputs.py, from fixed
+# seeds): 8 MiB of text laid out as C headers, 4 MiB of random bytes and a
+# 6 MiB word list made from the text: its runs of letters, one a line,
+# sorted as a dictionary should be (LC_ALL=C sort -f).
+#
+# With --check, each count is also held to the figure committed for it in
+# expected.txt: the run fails when one rises more than 5 % above it.  Counts
+# move only with the code and the compiler, not with the machine, so the
+# check is not noisy; a change that moves one on purpose (or a new
+# compiler) writes the figures anew in the same commit, with --write.
 #
 # Needs a host C compiler, g++-aarch64-linux-gnu, qemu-user, cmake, ninja and
-# python3.
+# python3; with --check, it exits 77 (skipped), saying why, where one is
+# missing.
 #
-# usage: bench/insncount/insncount.sh
+# usage: bench/insncount/insncount.sh [--check | --write]
 #   INSNCOUNT_BUILD  the folder of the two release builds (default
 #                    build/insncount), which the script configures and builds
 #                    in its subfolders aarch64 and x86_64
+#   INSNCOUNT_OUT    the folder of the inputs and counts (default
+#                    bench/out/insncount)
 #   CC               the host C compiler for the plugin (default cc)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${INSNCOUNT_BUILD:-$root/build/insncount}
-out=$root/bench/out/insncount
+out=${INSNCOUNT_OUT:-$root/bench/out/insncount}
+expected=$here/expected.txt
 sysroot=/usr/aarch64-linux-gnu
+mode=${1:-}
+case $mode in
+  "" | --check | --write) ;;
+  *) echo "usage: insncount.sh [--check | --write]" >&2; exit 2 ;;
+esac
 mkdir -p "$out"
 
 for tool in qemu-aarch64 qemu-x86_64 aarch64-linux-gnu-g++ cmake ninja python3 "${CC:-cc}"; do
   if ! command -v "$tool" >/dev/null; then
     echo "insncount.sh: $tool is missing" >&2
+    [ "$mode" = --check ] && exit 77
     exit 1
   fi
 done
@@ -52,30 +67,17 @@ for arch in aarch64 x86_64; do
   cmake --build "$build/$arch" --target ruvane pelkin lexorin_bench >/dev/null
 done
 
-# Whole lines, so that the sizes are close to, not exactly, the round ones.
-# `head` closes the pipe early, which the commands before it need not hear of.
 headers=$out/headers.txt
-if [ ! -s "$headers" ]; then
-  (
-    set +o pipefail
-    find /usr/include -type f -name '*.h' -print0 | LC_ALL=C sort -z |
-      xargs -0 cat 2>/dev/null | head -c $((8 << 20)) | sed '$d' > "$headers"
-  )
-fi
 random=$out/random.bin
-if [ ! -s "$random" ]; then
-  python3 -c 'import random, sys
-random.seed(25)
-sys.stdout.buffer.write(random.randbytes(4 << 20))' > "$random"
-fi
+python3 "$here/inputs.py" "$out"
+# Whole lines, so that the size is close to, not exactly, the round one.
+# `head` closes the pipe early, which the commands before it need not hear of.
 words=$out/words.txt
-if [ ! -s "$words" ]; then
-  (
-    set +o pipefail
-    LC_ALL=C tr -cs 'A-Za-z' '\n' < "$headers" | sed '/^$/d' | LC_ALL=C sort -f |
-      head -c $((6 << 20)) | sed '$d' > "$words"
-  )
-fi
+(
+  set +o pipefail
+  LC_ALL=C tr -cs 'A-Za-z' '\n' < "$headers" | sed '/^$/d' | LC_ALL=C sort -f |
+    head -c $((6 << 20)) | sed '$d' > "$words"
+)
 
 # Prints the instructions per byte of INPUT that PROGRAM ARGS run on ARCH,
 # which must end with a status of at most MAX_STATUS.  PROGRAM is the path
@@ -100,20 +102,23 @@ per_byte() {
   fi
   local insns
   insns=$(sed -n 's/^insns //p' "$count")
-  awk -v i="$insns" -v b="$(stat -c %s "$input")" 'BEGIN { printf "%.2f", i / b }'
+  awk -v i="$insns" -v b="$(stat -c %s "$input")" 'BEGIN { printf "%.4f", i / b }'
 }
 
 printf '%-40s %-8s %8s %8s  %s\n' "job" "input" "arm64" "x86-64" "goals"
 # job NAME INPUT GOAL MAX_STATUS PROGRAM ARGS...: one line of the table.
 # ruvane's status up to 3 tells what it found, which is not a failure here;
-# pelkin and lexorin_bench must succeed.
+# pelkin and lexorin_bench must succeed.  Each count also goes to
+# $out/counts.txt, as NAME<TAB>arm64<TAB>x86-64, for --check and --write.
+: > "$out/counts.txt"
 job() {
   local name=$1 input=$2 goal=$3 max_status=$4 arm x86
   shift 4
   arm=$(per_byte aarch64 "$max_status" "$input" "$@")
   x86=$(per_byte x86_64 "$max_status" "$input" "$@")
-  printf '%-40s %-8s %8s %8s  %s\n' "$name" "$(basename "$input" | sed 's/\..*//')" \
+  printf '%-40s %-8s %8.2f %8.2f  %s\n' "$name" "$(basename "$input" | sed 's/\..*//')" \
     "$arm" "$x86" "$goal"
+  printf '%s\t%s\t%s\n' "$name" "$arm" "$x86" >> "$out/counts.txt"
 }
 ruvane=ruvane/ruvane
 pelkin=pelkin/pelkin
@@ -126,3 +131,33 @@ job "pelkin -c" "$random" "arm64 <= 3.7" 0 "$pelkin" -c "$random"
 job "Lexorin GetInfo" "$words" "arm64 <= 1.4" 0 "$bench" info "$words"
 job "Lexorin SpellCheck (past every word)" "$words" "-" 0 "$bench" spell "$words"
 job "Lexorin WordLengths" "$words" "arm64 <= 2.0, x86-64 <= GetInfo's" 0 "$bench" lengths "$words"
+
+case $mode in
+  --write)
+    { echo "# Instructions per input byte of each job of insncount.sh, whole process,"
+      echo "# on the inputs of inputs.py: job, arm64, x86-64 (AVX2). Written by"
+      echo "# insncount.sh --write; insncount.sh --check fails on a count more than"
+      echo "# 5 % above its figure here."
+      cat "$out/counts.txt"; } > "$expected"
+    echo "insncount.sh: wrote $expected"
+    ;;
+  --check)
+    # Every job has its figures, and no count is more than 5 % above them.
+    awk -F '\t' '
+      FNR == NR { if ($0 !~ /^#/) { arm[$1] = $2; x86[$1] = $3; want++ }; next }
+      !($1 in arm) { print "no figure in expected.txt for: " $1; bad = 1; next }
+      {
+        seen++
+        over = "%s: %s %.4f, more than 5 %% above %.4f\n"
+        if ($2 > arm[$1] * 1.05) { printf over, $1, "arm64", $2, arm[$1]; bad = 1 }
+        if ($3 > x86[$1] * 1.05) { printf over, $1, "x86-64", $3, x86[$1]; bad = 1 }
+        if ($2 < arm[$1] * 0.95 || $3 < x86[$1] * 0.95)
+          printf "%s: well below its figures; write them anew (--write)\n", $1
+      }
+      END {
+        if (seen != want) { print "expected.txt has " want " jobs, the run " seen; bad = 1 }
+        if (bad) exit 1
+        print "insncount: every count within 5 % of expected.txt"
+      }' "$expected" "$out/counts.txt"
+    ;;
+esac
