@@ -37,6 +37,7 @@
 #include <sys/syscall.h>
 #endif
 
+#include "FifoThread.h"
 #include "TempDir.h"
 
 using PX482::SpellChecker;
@@ -93,10 +94,10 @@ const std::chrono::seconds kPatience(60);
 // finds a writer and does not block, and nothing waits for a reader that
 // never comes. The writing thread has SIGALRM blocked, so the signal can
 // only reach the reader.
-class FifoWriter {
+class FifoWriter : public FifoThread {
 public:
     FifoWriter(const std::string& path, std::vector<std::string> pieces)
-        : fd_(open(path.c_str(), O_RDWR))
+        : FifoThread(path)
         , reader_(pthread_self())
         , reader_tid_(static_cast<long>(syscall(SYS_gettid)))
     {
@@ -107,21 +108,12 @@ public:
         thread_ = std::thread([this, pieces] { Run(pieces); });
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
+    // Once the query has returned (Join), a writer still waiting for the
+    // reader to block gives up, and whatever is left is written into the
+    // FIFO for no one.
     ~FifoWriter()
     {
         Join();
-    }
-    FifoWriter(const FifoWriter&) = delete;
-    FifoWriter& operator=(const FifoWriter&) = delete;
-
-    // The query has returned: a writer still waiting for the reader to
-    // block gives up, and whatever is left is written into the FIFO for no
-    // one.
-    void Join()
-    {
-        query_done_.store(true);
-        if (thread_.joinable())
-            thread_.join();
     }
 
     // How many reads were interrupted while blocked; valid after Join.
@@ -131,20 +123,6 @@ public:
     }
 
 private:
-    static bool WriteAll(int fd, const std::string& bytes)
-    {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
     // Whether the reading thread sits in a system call whose first argument
     // is a descriptor of the FIFO other than the writer's own: a read
     // waiting for bytes. A thread that runs shows "running" there.
@@ -204,12 +182,9 @@ private:
         close(fd_);
     }
 
-    const int fd_;
     const pthread_t reader_;
     const long reader_tid_;
     int interrupted_ = 0;
-    std::atomic<bool> query_done_ {false};
-    std::thread thread_;
 };
 
 #endif // __linux__

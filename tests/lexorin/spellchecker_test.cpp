@@ -22,6 +22,7 @@
 #endif
 
 #include "DictionaryReader.h"
+#include "FifoThread.h"
 #include "TempDir.h"
 
 using PX482::DictionaryInfo;
@@ -96,13 +97,13 @@ const std::chrono::seconds kPatience(60);
 // do what it likes with that descriptor meanwhile. Then the feeder closes
 // the FIFO, which ends the file, or holds it open until the query has
 // returned, so that the query sees no end of the file at all.
-class FifoFeeder {
+class FifoFeeder : public FifoThread {
 public:
     using Feed = std::function<bool(int fifo, int query_fd)>;
     enum Then { kEndTheFile, kHoldItOpen };
 
     FifoFeeder(const std::string& path, Then then, Feed feed)
-        : fd_(open(path.c_str(), O_RDWR))
+        : FifoThread(path)
         , then_(then)
     {
         thread_ = std::thread([this, feed] { Run(feed); });
@@ -111,36 +112,12 @@ public:
     {
         Join();
     }
-    FifoFeeder(const FifoFeeder&) = delete;
-    FifoFeeder& operator=(const FifoFeeder&) = delete;
-
-    // To be called once the query has returned.
-    void Join()
-    {
-        query_done_.store(true);
-        if (thread_.joinable())
-            thread_.join();
-    }
 
     // Whether the query's descriptor was found and `feed` did all it had
     // to; valid after Join.
     bool Fed() const
     {
         return fed_;
-    }
-
-    static bool WriteAll(int fd, const std::string& bytes)
-    {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += static_cast<std::size_t>(n);
-        }
-        return true;
     }
 
 private:
@@ -177,11 +154,8 @@ private:
         close(fd_);
     }
 
-    const int fd_;
     const Then then_;
     bool fed_ = false;
-    std::atomic<bool> query_done_ {false};
-    std::thread thread_;
 };
 
 // Runs /bin/sh -c `script` with `args` in a child and returns its exit
