@@ -17,20 +17,21 @@ set(CMAKE_RANLIB "${CMAKE_BINARY_DIR}/zig-ranlib" CACHE FILEPATH "Zig's archive 
 # stay out of the objects and the programs. Zig emits debug information
 # unless told not to (-g0), and it names its own folder for every header of
 # the C++ library; the prefix maps rewrite the file names that are left, and
-# the optimised programs are stripped (-s), since the C and C++ libraries
-# that Zig builds into its cache carry debug information too.
+# the programs are stripped (-s), since the C and C++ libraries that Zig
+# builds into its cache would carry debug information too.
 #
-# Zig builds musl, libc++ and the rest into its cache once for each
-# optimisation, and takes the optimisation from the -O it is given: CMake's
-# first look at the compiler links a program with these flags alone, so the
-# -O2 here makes that link want the same optimised libraries as a Release
-# build (-O3, which comes later on the line and wins), not a debug set of
-# its own that nothing else uses.
+# Zig builds musl, libc++ and the rest into its cache once for each way of
+# linking: optimised or not, stripped or not, with link-time optimisation
+# or without. CMake's first look at the compiler compiles and links a
+# program in one command with these flags alone, which Zig would link with
+# link-time optimisation and debug information, and so build the libraries
+# a second time for nothing else; -O2 -s -fno-lto make it link as every
+# other link of the build does (-O3, later on the line, wins where both
+# come). -s and -fno-lto are Zig's own and change no object.
 file(REAL_PATH "${TEXTKIT_ZIG}" _textkit_zig_real)
 get_filename_component(_textkit_zig_dir "${_textkit_zig_real}" DIRECTORY)
-set(_textkit_zig_flags "-O2 -g0 -ffile-prefix-map=${_textkit_zig_dir}=zig")
+set(_textkit_zig_flags "-O2 -g0 -s -fno-lto -ffile-prefix-map=${_textkit_zig_dir}=zig")
 string(APPEND _textkit_zig_flags " -ffile-prefix-map=${CMAKE_BINARY_DIR}=build"
               " -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.")
 set(CMAKE_C_FLAGS_INIT "${_textkit_zig_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${_textkit_zig_flags}")
-set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")

@@ -88,7 +88,7 @@ if(REUSE)
   set(_build "${REUSE}")
   # The flags that the toolchain gave that build, and nothing of the
   # environment's (CXXFLAGS) besides.
-  list(APPEND _options "-DCMAKE_CXX_FLAGS=-O2 -g0 -ffile-prefix-map=${_zig_dir}=zig \
+  list(APPEND _options "-DCMAKE_CXX_FLAGS=-O2 -g0 -s -fno-lto -ffile-prefix-map=${_zig_dir}=zig \
 -ffile-prefix-map=${REUSE}=build -ffile-prefix-map=${SOURCE_DIR}=.")
   file(STRINGS "${REUSE}/CMakeCache.txt" _cache REGEX "^[A-Za-z_]+:[A-Z]+=")
   foreach(_option IN LISTS _options)

@@ -236,9 +236,11 @@ for t in aarch64-macos x86_64-macos; do
   flags=$(PKG_CONFIG_LIBDIR=$mac/lib/pkgconfig pkg-config --cflags --libs lexorin)
   [[ $flags == *"-I$mac/lib/pkgconfig/../../include"* ]] ||
     fail "lexorin.pc does not name the unpacked folder: $flags"
+  # Linked as the archive's programs are (cmake/zig-tools.cmake), so that Zig
+  # takes the C++ library it has built for them rather than build another.
   # shellcheck disable=SC2086
-  timeout -k 10 900 zig c++ -target "$t" -std=c++11 -Wall -Wextra -Wpedantic -Werror \
-    tests/lexorin/consumer/app.cpp $flags -o "$work/app-pkgconfig-$t"
+  timeout -k 10 900 zig c++ -target "$t" -O2 -s -fno-lto -std=c++11 -Wall -Wextra -Wpedantic \
+    -Werror tests/lexorin/consumer/app.cpp $flags -o "$work/app-pkgconfig-$t"
   binary "$work/app-pkgconfig-$t" "$t"
   echo "pkg-config lexorin: Mach-O for $t ($flags)"
   ok
