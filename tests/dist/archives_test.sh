@@ -225,8 +225,10 @@ for t in aarch64-macos x86_64-macos; do
   step "an outside program against the unpacked $t archive"
   mac=$work/unpacked/$t/textkit-$version-$t
   consumer=$work/consumer-$t
+  cpu=${t%%-*}
+  [ "$cpu" = aarch64 ] && cpu=arm64
   timeout -k 10 900 cmake -S tests/lexorin/consumer -B "$consumer" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$src/cmake/macos-${t%%-*}.cmake" -DCMAKE_PREFIX_PATH="$mac" > /dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$src/cmake/macos-$cpu.cmake" -DCMAKE_PREFIX_PATH="$mac" > /dev/null
   found=$(sed -n 's/^Lexorin_DIR:PATH=//p' "$consumer/CMakeCache.txt")
   [ "$found" = "$mac/lib/cmake/Lexorin" ] || fail "find_package(Lexorin) found $found"
   timeout -k 10 900 cmake --build "$consumer"
