@@ -109,7 +109,7 @@ printf '%-40s %-8s %8s %8s  %s\n' "job" "input" "arm64" "x86-64" "goals"
 # job NAME INPUT GOAL MAX_STATUS PROGRAM ARGS...: one line of the table.
 # ruvane's status up to 3 tells what it found, which is not a failure here;
 # pelkin and lexorin_bench must succeed.  Each count also goes to
-# $out/counts.txt, as NAME<TAB>arm64<TAB>x86-64, for --check and --write.
+# $out/counts.txt, as NAME;arm64;x86-64, for --check and --write.
 : > "$out/counts.txt"
 job() {
   local name=$1 input=$2 goal=$3 max_status=$4 arm x86
@@ -118,7 +118,7 @@ job() {
   x86=$(per_byte x86_64 "$max_status" "$input" "$@")
   printf '%-40s %-8s %8.2f %8.2f  %s\n' "$name" "$(basename "$input" | sed 's/\..*//')" \
     "$arm" "$x86" "$goal"
-  printf '%s\t%s\t%s\n' "$name" "$arm" "$x86" >> "$out/counts.txt"
+  printf '%s;%s;%s\n' "$name" "$arm" "$x86" >> "$out/counts.txt"
 }
 ruvane=ruvane/ruvane
 pelkin=pelkin/pelkin
@@ -135,7 +135,7 @@ job "Lexorin WordLengths" "$words" "arm64 <= 2.0, x86-64 <= GetInfo's" 0 "$bench
 case $mode in
   --write)
     { echo "# Instructions per input byte of each job of insncount.sh, whole process,"
-      echo "# on the inputs of inputs.py: job, arm64, x86-64 (AVX2). Written by"
+      echo "# on the inputs of inputs.py: job;arm64;x86-64 (AVX2). Written by"
       echo "# insncount.sh --write; insncount.sh --check fails on a count more than"
       echo "# 5 % above its figure here."
       cat "$out/counts.txt"; } > "$expected"
@@ -143,7 +143,7 @@ case $mode in
     ;;
   --check)
     # Every job has its figures, and no count is more than 5 % above them.
-    awk -F '\t' '
+    awk -F ';' '
       FNR == NR { if ($0 !~ /^#/) { arm[$1] = $2; x86[$1] = $3; want++ }; next }
       !($1 in arm) { print "no figure in expected.txt for: " $1; bad = 1; next }
       {
